@@ -1,0 +1,41 @@
+# Tests: one GoogleTest program per test folder, each test case a CTest test.
+#
+# Tests that need an X display carry the label "display" and require the "xvfb" fixture:
+# the fixture starts one Xvfb on a free display for the whole run and writes its
+# environment to ${CORVANE_XVFB_ENV}; scripts/in-display reads it before running the test.
+
+set(CORVANE_XVFB_ENV "${CMAKE_BINARY_DIR}/xvfb/env")
+
+add_test(NAME xvfb.start COMMAND "${PROJECT_SOURCE_DIR}/scripts/xvfb-fixture" start "${CMAKE_BINARY_DIR}/xvfb")
+add_test(NAME xvfb.stop COMMAND "${PROJECT_SOURCE_DIR}/scripts/xvfb-fixture" stop "${CMAKE_BINARY_DIR}/xvfb")
+set_tests_properties(xvfb.start PROPERTIES FIXTURES_SETUP xvfb LABELS display)
+set_tests_properties(xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS display)
+
+# corvane_test(<name> [DEPS <targets...>] [DISPLAY] [SOURCES <files...>])
+# Without SOURCES every .cpp of the calling folder is taken.
+function(corvane_test name)
+  cmake_parse_arguments(ARG "DISPLAY" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    if(NOT ARG_SOURCES)
+      return()
+    endif()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CORVANE_INCLUDE_ROOTS} "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_definitions(${name} PRIVATE
+    CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  corvane_apply_flags(${name})
+  set(properties ENVIRONMENT "CORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT 600)
+  if(ARG_DISPLAY)
+    # The wrapper runs both the test list query at build time and each test under the display.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/scripts/in-display;${CORVANE_XVFB_ENV}")
+    list(APPEND properties FIXTURES_REQUIRED xvfb LABELS display)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
