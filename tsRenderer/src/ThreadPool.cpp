@@ -1,21 +1,10 @@
 #include "ThreadPool.h"
 
+#include "platform/Cpu.h"
+
 #include <algorithm>
-#include <sched.h>
 
 namespace ts {
-
-namespace {
-
-unsigned usableHardwareThreads()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0)
-        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-} // namespace
 
 ThreadPool::ThreadPool(uint32_t workerCount, uint64_t jobCapacity)
 {
@@ -100,7 +89,7 @@ uint32_t poolWorkerCount(uint32_t hardwareThreads)
 
 uint32_t defaultPoolWorkerCount()
 {
-    return poolWorkerCount(usableHardwareThreads());
+    return poolWorkerCount(platform::usableHardwareThreads());
 }
 
 void waitForAll(std::vector<std::future<void>>& futures)
