@@ -12,7 +12,7 @@ class WindowApplication;
 class Presenter;
 namespace gfx
 {
-class Queue;
+struct Queue;
 }
 
 // The runner's stages in run order and the engine objects they reach. Owns neither.
