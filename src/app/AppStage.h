@@ -5,7 +5,7 @@ class Application;
 // One step of the runner's run; the Application runs the current stage once per frame.
 class AppStage
 {
-public:
+  public:
     // True while the stage stays current.
     virtual bool update(Application& application) = 0;
 

@@ -18,7 +18,7 @@ struct Queue;
 // The runner's stages in run order and the engine objects they reach. Owns neither.
 class Application
 {
-public:
+  public:
     Application() = default;
 
     void addStage(AppStage* stage) { stages.push_back(stage); }
@@ -51,7 +51,7 @@ public:
     gfx::Queue* getQueue() const { return queue; }
     void setQueue(gfx::Queue* value) { queue = value; }
 
-private:
+  private:
     std::vector<AppStage*> stages;
     uint64_t currentStage = 0;
     Renderer* renderer = nullptr;

@@ -106,7 +106,8 @@ template <typename Real> bool convertReal(std::string_view text, Real& out)
         }
     }
     Real value = 0;
-    const auto result = std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
+    const auto result =
+        std::from_chars(text.data() + start, text.data() + i, value, std::chars_format::general);
     if (result.ec != std::errc() || result.ptr != text.data() + i)
         return false;
     out = negative ? -value : value;
@@ -130,7 +131,8 @@ void reportBadValue(const std::string& name, const std::string& token)
 }
 
 template <typename T>
-size_t parseNumber(ConfigVariable& variable, const std::string& name, const ConfigTokens& tokens, size_t index)
+size_t parseNumber(ConfigVariable& variable, const std::string& name, const ConfigTokens& tokens,
+                   size_t index)
 {
     if (index >= tokens.size())
         return 0;
@@ -168,12 +170,30 @@ size_t parseString(ConfigVariable& variable, const ConfigTokens& tokens, size_t 
 }
 
 template <typename Component, size_t N> struct VectorOf;
-template <> struct VectorOf<int32_t, 2> { using type = Int2; };
-template <> struct VectorOf<float, 2> { using type = Float2; };
-template <> struct VectorOf<int32_t, 3> { using type = Int3; };
-template <> struct VectorOf<float, 3> { using type = Float3; };
-template <> struct VectorOf<int32_t, 4> { using type = Int4; };
-template <> struct VectorOf<float, 4> { using type = Float4; };
+template <> struct VectorOf<int32_t, 2>
+{
+    using type = Int2;
+};
+template <> struct VectorOf<float, 2>
+{
+    using type = Float2;
+};
+template <> struct VectorOf<int32_t, 3>
+{
+    using type = Int3;
+};
+template <> struct VectorOf<float, 3>
+{
+    using type = Float3;
+};
+template <> struct VectorOf<int32_t, 4>
+{
+    using type = Int4;
+};
+template <> struct VectorOf<float, 4>
+{
+    using type = Float4;
+};
 
 template <typename Component, size_t N>
 void store(typename VectorOf<Component, N>::type& vector, const std::array<Component, N>& components)
@@ -188,7 +208,8 @@ void store(typename VectorOf<Component, N>::type& vector, const std::array<Compo
 
 // "1280x720", "1x2x3", "1x2x3x4": components are separated by lowercase 'x' only.
 template <typename Component, size_t N>
-size_t parseVector(ConfigVariable& variable, const std::string& name, const ConfigTokens& tokens, size_t index)
+size_t parseVector(ConfigVariable& variable, const std::string& name, const ConfigTokens& tokens,
+                   size_t index)
 {
     if (index >= tokens.size())
         return 0;
@@ -213,8 +234,9 @@ size_t parseVector(ConfigVariable& variable, const std::string& name, const Conf
     if (!valid)
         reportBadValue(name, token);
     else if (!variable.readOnly)
-        store<Component, N>(static_cast<TypedConfigVariable<typename VectorOf<Component, N>::type>&>(variable).value,
-                            components);
+        store<Component, N>(
+            static_cast<TypedConfigVariable<typename VectorOf<Component, N>::type>&>(variable).value,
+            components);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 // Type codes are fixed: the argument readers dispatch on them. 7 is unused.
 enum class ConfigVariableType : uint64_t
@@ -49,36 +50,53 @@ struct Float4
 // One named setting (the store keeps the name); its type never changes.
 class ConfigVariable
 {
-public:
+  public:
     virtual ~ConfigVariable() = default;
 
     ConfigVariableType type;
     // A read-only variable keeps its value whatever the "config" file or the command line say.
     bool readOnly;
 
-protected:
+  protected:
     ConfigVariable(ConfigVariableType type, bool readOnly) : type(type), readOnly(readOnly) {}
 };
 
-template <typename T> struct ConfigVariableTypeOf;
-template <> struct ConfigVariableTypeOf<int32_t> : std::integral_constant<ConfigVariableType, ConfigVariableType::Int> {};
-template <> struct ConfigVariableTypeOf<uint32_t> : std::integral_constant<ConfigVariableType, ConfigVariableType::UInt> {};
-template <> struct ConfigVariableTypeOf<float> : std::integral_constant<ConfigVariableType, ConfigVariableType::Float> {};
-template <> struct ConfigVariableTypeOf<double> : std::integral_constant<ConfigVariableType, ConfigVariableType::Double> {};
-template <> struct ConfigVariableTypeOf<bool> : std::integral_constant<ConfigVariableType, ConfigVariableType::Bool> {};
-template <> struct ConfigVariableTypeOf<std::string> : std::integral_constant<ConfigVariableType, ConfigVariableType::String> {};
-template <> struct ConfigVariableTypeOf<Int2> : std::integral_constant<ConfigVariableType, ConfigVariableType::Int2> {};
-template <> struct ConfigVariableTypeOf<Float2> : std::integral_constant<ConfigVariableType, ConfigVariableType::Float2> {};
-template <> struct ConfigVariableTypeOf<Int3> : std::integral_constant<ConfigVariableType, ConfigVariableType::Int3> {};
-template <> struct ConfigVariableTypeOf<Float3> : std::integral_constant<ConfigVariableType, ConfigVariableType::Float3> {};
-template <> struct ConfigVariableTypeOf<Int4> : std::integral_constant<ConfigVariableType, ConfigVariableType::Int4> {};
-template <> struct ConfigVariableTypeOf<Float4> : std::integral_constant<ConfigVariableType, ConfigVariableType::Float4> {};
+// The type code of each value type a variable can hold.
+template <typename T> constexpr ConfigVariableType configVariableTypeOf()
+{
+    if constexpr (std::is_same_v<T, int32_t>)
+        return ConfigVariableType::Int;
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return ConfigVariableType::UInt;
+    else if constexpr (std::is_same_v<T, float>)
+        return ConfigVariableType::Float;
+    else if constexpr (std::is_same_v<T, double>)
+        return ConfigVariableType::Double;
+    else if constexpr (std::is_same_v<T, bool>)
+        return ConfigVariableType::Bool;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return ConfigVariableType::String;
+    else if constexpr (std::is_same_v<T, Int2>)
+        return ConfigVariableType::Int2;
+    else if constexpr (std::is_same_v<T, Float2>)
+        return ConfigVariableType::Float2;
+    else if constexpr (std::is_same_v<T, Int3>)
+        return ConfigVariableType::Int3;
+    else if constexpr (std::is_same_v<T, Float3>)
+        return ConfigVariableType::Float3;
+    else if constexpr (std::is_same_v<T, Int4>)
+        return ConfigVariableType::Int4;
+    else if constexpr (std::is_same_v<T, Float4>)
+        return ConfigVariableType::Float4;
+    else
+        static_assert(sizeof(T) == 0, "no setting type holds values of this type");
+}
 
 template <typename T> class TypedConfigVariable : public ConfigVariable
 {
-public:
+  public:
     TypedConfigVariable(bool readOnly, T value)
-        : ConfigVariable(ConfigVariableTypeOf<T>::value, readOnly), value(std::move(value))
+        : ConfigVariable(configVariableTypeOf<T>(), readOnly), value(std::move(value))
     {
     }
 

@@ -12,7 +12,7 @@
 // before a replacement must not be kept.
 class ConfigVariableStore
 {
-public:
+  public:
     ConfigVariableStore();
     ConfigVariableStore(const ConfigVariableStore&) = delete;
     ConfigVariableStore& operator=(const ConfigVariableStore&) = delete;
@@ -42,7 +42,7 @@ public:
     template <typename T> TypedConfigVariable<T>* get(std::string_view name) const
     {
         ConfigVariable* variable = find(name);
-        return variable && variable->type == ConfigVariableTypeOf<T>::value
+        return variable && variable->type == configVariableTypeOf<T>()
                    ? static_cast<TypedConfigVariable<T>*>(variable)
                    : nullptr;
     }
@@ -55,6 +55,6 @@ public:
 
     void clear();
 
-private:
+  private:
     std::unordered_map<std::string, std::unique_ptr<ConfigVariable>> variables;
 };

@@ -16,7 +16,7 @@ enum class LogLevel : int
 // The runner's one log: every line is "<ctime text>: <tag><message>" on standard output.
 class Logger
 {
-public:
+  public:
     using Clock = std::time_t (*)();
 
     static Logger& instance();
@@ -29,7 +29,7 @@ public:
     // Replaces the source of the time stamp (nullptr restores the system clock); lets tests fix it.
     void setClock(Clock clock);
 
-private:
+  private:
     Logger() = default;
 
     std::mutex mutex;

@@ -1,5 +1,4 @@
 #include "json/Json.h"
-
 #include <stdexcept>
 
 namespace json
@@ -20,7 +19,8 @@ struct TooDeep : std::runtime_error
 
 Value parse(std::string_view text, std::string* error)
 {
-    const auto limitDepth = [](int depth, Value::parse_event_t event, Value&) {
+    const auto limitDepth = [](int depth, Value::parse_event_t event, Value&)
+    {
         if (depth >= maximumDepth &&
             (event == Value::parse_event_t::object_start || event == Value::parse_event_t::array_start))
             throw TooDeep();

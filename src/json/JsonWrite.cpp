@@ -1,5 +1,4 @@
 #include "json/Json.h"
-
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,7 @@
 #include "platform/Cpu.h"
 
-#include <sched.h>
-
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 namespace platform

@@ -8,7 +8,7 @@ namespace platform
 // A shared library loaded by file name (dlopen) and closed when the object goes.
 class DynamicLibrary
 {
-public:
+  public:
     DynamicLibrary() = default;
     explicit DynamicLibrary(const std::string& fileName);
     ~DynamicLibrary();
@@ -31,7 +31,7 @@ public:
     // Why the last load or lookup failed; empty after a success.
     const std::string& error() const { return lastError; }
 
-private:
+  private:
     void close();
 
     void* handle = nullptr;

@@ -1,11 +1,10 @@
 #include "platform/Process.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <system_error>
 
 extern char** environ;
@@ -18,7 +17,7 @@ namespace
 
 class SpawnActions
 {
-public:
+  public:
     SpawnActions() { valid = posix_spawn_file_actions_init(&actions) == 0; }
     ~SpawnActions()
     {
@@ -40,8 +39,8 @@ void setError(std::string* error, const std::string& text)
 
 } // namespace
 
-std::optional<pid_t> startProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
-                                  std::string* error)
+std::optional<pid_t> startProcess(const std::vector<std::string>& arguments,
+                                  const std::string& workingDirectory, std::string* error)
 {
     if (arguments.empty() || arguments[0].empty())
     {
@@ -76,7 +75,8 @@ std::optional<pid_t> startProcess(const std::vector<std::string>& arguments, con
     }
     if (!workingDirectory.empty())
     {
-        const int status = posix_spawn_file_actions_addchdir_np(&spawnActions.actions, workingDirectory.c_str());
+        const int status =
+            posix_spawn_file_actions_addchdir_np(&spawnActions.actions, workingDirectory.c_str());
         if (status != 0)
         {
             setError(error, std::string("cannot set the working directory: ") + std::strerror(status));
@@ -85,10 +85,10 @@ std::optional<pid_t> startProcess(const std::vector<std::string>& arguments, con
     }
 
     pid_t process = 0;
-    const int status = isPath ? posix_spawn(&process, program.c_str(), &spawnActions.actions, nullptr,
-                                            argv.data(), environ)
-                              : posix_spawnp(&process, program.c_str(), &spawnActions.actions, nullptr,
-                                             argv.data(), environ);
+    const int status =
+        isPath
+            ? posix_spawn(&process, program.c_str(), &spawnActions.actions, nullptr, argv.data(), environ)
+            : posix_spawnp(&process, program.c_str(), &spawnActions.actions, nullptr, argv.data(), environ);
     if (status != 0)
     {
         setError(error, "cannot start \"" + arguments[0] + "\": " + std::strerror(status));
@@ -113,7 +113,8 @@ int waitProcess(pid_t process)
     return -1;
 }
 
-int runProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory, std::string* error)
+int runProcess(const std::vector<std::string>& arguments, const std::string& workingDirectory,
+               std::string* error)
 {
     const std::optional<pid_t> process = startProcess(arguments, workingDirectory, error);
     return process ? waitProcess(*process) : -1;

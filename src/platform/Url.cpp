@@ -15,16 +15,18 @@ namespace
 bool startsWithNoCase(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
 }
 
 bool isWebAddress(const std::string& url)
 {
-    const bool hasControl = std::any_of(url.begin(), url.end(), [](char ch) {
-        return std::iscntrl(static_cast<unsigned char>(ch)) || ch == ' ';
-    });
+    const bool hasControl =
+        std::any_of(url.begin(), url.end(),
+                    [](char ch) { return std::iscntrl(static_cast<unsigned char>(ch)) || ch == ' '; });
     return !hasControl && (startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://"));
 }
 

@@ -1,8 +1,8 @@
-#include "app/AppStage.h"
 #include "app/Application.h"
 
-#include <gtest/gtest.h>
+#include "app/AppStage.h"
 
+#include <gtest/gtest.h>
 #include <string>
 
 namespace
@@ -11,7 +11,7 @@ namespace
 // Stays current for a given number of updates, then finishes; records every update.
 class CountingStage : public AppStage
 {
-public:
+  public:
     CountingStage(char name, int updatesWhileCurrent, std::string& trace)
         : name(name), remaining(updatesWhileCurrent), trace(trace)
     {
@@ -22,7 +22,7 @@ public:
         return remaining-- > 0;
     }
 
-private:
+  private:
     char name;
     int remaining;
     std::string& trace;

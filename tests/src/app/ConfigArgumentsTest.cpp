@@ -1,17 +1,15 @@
 #include "app/ConfigArguments.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -20,7 +18,8 @@ namespace
 
 std::string textOf(const ConfigVariable& variable)
 {
-    auto vector = [](auto... components) {
+    auto vector = [](auto... components)
+    {
         std::ostringstream text;
         const char* separator = "";
         ((text << separator << components, separator = "x"), ...);
@@ -66,9 +65,18 @@ std::string textOf(const ConfigVariable& variable)
 }
 
 const std::map<std::string, std::string> defaults = {
-    {"Fullscreen", "false"}, {"Resolution", "1280x720"}, {"ReportPath", "[default.json]"},
-    {"FilePath", "[vulkan.vzp]"}, {"DebugLevel", "0"}, {"InitialFrame", "0"}, {"LoopCount", "-1"},
-    {"Scale", "1"}, {"Exposure", "0.5"}, {"Tint", "0x0x0"}, {"Offset", "0x0x0"}, {"Rect", "0x0x0x0"},
+    {"Fullscreen", "false"},
+    {"Resolution", "1280x720"},
+    {"ReportPath", "[default.json]"},
+    {"FilePath", "[vulkan.vzp]"},
+    {"DebugLevel", "0"},
+    {"InitialFrame", "0"},
+    {"LoopCount", "-1"},
+    {"Scale", "1"},
+    {"Exposure", "0.5"},
+    {"Tint", "0x0x0"},
+    {"Offset", "0x0x0"},
+    {"Rect", "0x0x0x0"},
 };
 
 void registerSettings(ConfigVariableStore& store)
@@ -124,10 +132,16 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
         {"single dash", arguments, {"-Fullscreen", "true"}, {{"Fullscreen", "true"}}, {}},
         {"double dash, upper-case value", arguments, {"--fullscreen", "TRUE"}, {{"Fullscreen", "true"}}, {}},
         {"only dashes", arguments, {"---", "-"}, {}, {"", ""}},
-        {"unknown name, then its value as a name", arguments, {"NoSuch", "7", "LoopCount", "3"},
-         {{"LoopCount", "3"}}, {"NoSuch", "7"}},
-        {"unknown name whose value is a name", arguments, {"NoSuch", "Fullscreen", "yes-true"},
-         {{"Fullscreen", "true"}}, {"NoSuch"}},
+        {"unknown name, then its value as a name",
+         arguments,
+         {"NoSuch", "7", "LoopCount", "3"},
+         {{"LoopCount", "3"}},
+         {"NoSuch", "7"}},
+        {"unknown name whose value is a name",
+         arguments,
+         {"NoSuch", "Fullscreen", "yes-true"},
+         {{"Fullscreen", "true"}},
+         {"NoSuch"}},
         // Bool: "true" anywhere, any case.
         {"bool with true inside", arguments, {"Fullscreen", "isTrUe!"}, {{"Fullscreen", "true"}}, {}},
         {"bool 1 is false", arguments, {"Fullscreen", "true", "Fullscreen", "1"}, {}, {}},
@@ -137,7 +151,11 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
         {"int blanks and sign", arguments, {"LoopCount", "  -5"}, {{"LoopCount", "-5"}}, {}},
         {"int smallest", arguments, {"LoopCount", "-2147483648"}, {{"LoopCount", "-2147483648"}}, {}},
         {"int out of range", arguments, {"LoopCount", "2147483648"}, {}, {}},
-        {"int no digits", arguments, {"LoopCount", "many", "Fullscreen", "true"}, {{"Fullscreen", "true"}}, {}},
+        {"int no digits",
+         arguments,
+         {"LoopCount", "many", "Fullscreen", "true"},
+         {{"Fullscreen", "true"}},
+         {}},
         {"uint minus wraps", arguments, {"InitialFrame", "-1"}, {{"InitialFrame", "4294967295"}}, {}},
         {"uint out of range", arguments, {"InitialFrame", "4294967296"}, {}, {}},
         {"float exponent", arguments, {"Scale", "1.5e2"}, {{"Scale", "150"}}, {}},
@@ -156,34 +174,71 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
         {"int4 too few", arguments, {"Rect", "1x2x3"}, {}, {"1x2x3"}},
         // Strings.
         {"name as the last token", arguments, {"ReportPath"}, {{"ReportPath", "[]"}}, {}},
-        {"one argument with spaces", arguments, {"ReportPath", "my results/r.json"},
-         {{"ReportPath", "[my results/r.json]"}}, {}},
-        {"quoted single token keeps inner quotes", arguments, {"ReportPath", "\"a\"b\""},
-         {{"ReportPath", "[a\"b]"}}, {}},
-        {"unclosed quote empties and is read as names", arguments, {"ReportPath", "\"open", "Fullscreen", "true"},
-         {{"ReportPath", "[]"}, {"Fullscreen", "true"}}, {"\"open"}},
-        {"read-only keeps its value but consumes", arguments, {"DebugLevel", "3", "LoopCount", "2"},
-         {{"LoopCount", "2"}}, {}},
+        {"one argument with spaces",
+         arguments,
+         {"ReportPath", "my results/r.json"},
+         {{"ReportPath", "[my results/r.json]"}},
+         {}},
+        {"quoted single token keeps inner quotes",
+         arguments,
+         {"ReportPath", "\"a\"b\""},
+         {{"ReportPath", "[a\"b]"}},
+         {}},
+        {"unclosed quote empties and is read as names",
+         arguments,
+         {"ReportPath", "\"open", "Fullscreen", "true"},
+         {{"ReportPath", "[]"}, {"Fullscreen", "true"}},
+         {"\"open"}},
+        {"read-only keeps its value but consumes",
+         arguments,
+         {"DebugLevel", "3", "LoopCount", "2"},
+         {{"LoopCount", "2"}},
+         {}},
         // Path placeholders.
-        {"assets placeholder", arguments, {"FilePath", "${ASSETS_PATH}/vzp/vulkan.vzp"},
-         {{"FilePath", "[assets/vzp/vulkan.vzp]"}}, {}},
-        {"text before a placeholder is dropped", arguments, {"FilePath", "prefix/${INTERNAL_PATH}/x"},
-         {{"FilePath", "[output/x]"}}, {}},
+        {"assets placeholder",
+         arguments,
+         {"FilePath", "${ASSETS_PATH}/vzp/vulkan.vzp"},
+         {{"FilePath", "[assets/vzp/vulkan.vzp]"}},
+         {}},
+        {"text before a placeholder is dropped",
+         arguments,
+         {"FilePath", "prefix/${INTERNAL_PATH}/x"},
+         {{"FilePath", "[output/x]"}},
+         {}},
         {"placeholder alone", arguments, {"FilePath", "${ASSETS_PATH}"}, {{"FilePath", "[assets/]"}}, {}},
-        {"external placeholder", arguments, {"FilePath", "${EXTERNAL_PATH}/config"}, {{"FilePath", "[config]"}}, {}},
+        {"external placeholder",
+         arguments,
+         {"FilePath", "${EXTERNAL_PATH}/config"},
+         {{"FilePath", "[config]"}},
+         {}},
         // The "config" file: comments only where a word starts with "#" or "//".
         {"file comment after a pair", "Fullscreen true # LoopCount 3\n", {}, {{"Fullscreen", "true"}}, {}},
-        {"file comment lines", "# LoopCount 3\n// LoopCount 4\n  #LoopCount 5\nLoopCount 6 //x 7\n", {},
-         {{"LoopCount", "6"}}, {}},
+        {"file comment lines",
+         "# LoopCount 3\n// LoopCount 4\n  #LoopCount 5\nLoopCount 6 //x 7\n",
+         {},
+         {{"LoopCount", "6"}},
+         {}},
         {"file comment marks inside words", "ReportPath a#b//c", {}, {{"ReportPath", "[a#b//c]"}}, {}},
-        {"file name and value on different lines", "Resolution\r\n\t800x600\v\fLoopCount\n\n2", {},
-         {{"Resolution", "800x600"}, {"LoopCount", "2"}}, {}},
-        {"file quoted words joined by one space", "ReportPath \"two   words\" LoopCount 1", {},
-         {{"ReportPath", "[two words]"}, {"LoopCount", "1"}}, {}},
-        {"file quote closes inside a word", "ReportPath \"a b c\"rest Fullscreen true", {},
-         {{"ReportPath", "[a b c]"}, {"Fullscreen", "true"}}, {}},
-        {"file quoted placeholder", "FilePath \"${ASSETS_PATH}/my scene.vzp\"", {},
-         {{"FilePath", "[assets/my scene.vzp]"}}, {}},
+        {"file name and value on different lines",
+         "Resolution\r\n\t800x600\v\fLoopCount\n\n2",
+         {},
+         {{"Resolution", "800x600"}, {"LoopCount", "2"}},
+         {}},
+        {"file quoted words joined by one space",
+         "ReportPath \"two   words\" LoopCount 1",
+         {},
+         {{"ReportPath", "[two words]"}, {"LoopCount", "1"}},
+         {}},
+        {"file quote closes inside a word",
+         "ReportPath \"a b c\"rest Fullscreen true",
+         {},
+         {{"ReportPath", "[a b c]"}, {"Fullscreen", "true"}},
+         {}},
+        {"file quoted placeholder",
+         "FilePath \"${ASSETS_PATH}/my scene.vzp\"",
+         {},
+         {{"FilePath", "[assets/my scene.vzp]"}},
+         {}},
         {"file stops at a NUL byte", "LoopCount 4\nFullscreen\0true"s, {}, {{"LoopCount", "4"}}, {}},
     };
 
@@ -243,12 +298,8 @@ TEST(ConfigArguments, QuotedValueReadsReportTheTokensConsumed)
         size_t consumed;
         std::string text;
     } cases[] = {
-        {{}, 0, ""},
-        {{"plain"}, 1, "plain"},
-        {{"in\"side\""}, 1, "in\"side\""},
-        {{"\"\""}, 1, ""},
-        {{"\"", "a", "b\""}, 3, " a b"},
-        {{"\"a", "b\"c", "d"}, 2, "a b"},
+        {{}, 0, ""},           {{"plain"}, 1, "plain"},         {{"in\"side\""}, 1, "in\"side\""},
+        {{"\"\""}, 1, ""},     {{"\"", "a", "b\""}, 3, " a b"}, {{"\"a", "b\"c", "d"}, 2, "a b"},
         {{"\"a", "b"}, 0, ""},
     };
     for (const auto& c : cases)

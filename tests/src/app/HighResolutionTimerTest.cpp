@@ -2,9 +2,8 @@
 
 #include "platform/Clock.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 
 TEST(HighResolutionTimer, ConsecutiveIntervalsCoverTheWholeTimeWithoutGaps)

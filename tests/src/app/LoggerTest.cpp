@@ -1,9 +1,8 @@
 #include "app/Logger.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,7 +19,7 @@ std::time_t fixedTime()
 
 class LoggerLine : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         const char* zone = std::getenv("TZ");
@@ -90,11 +89,13 @@ TEST_F(LoggerLine, LinesFromManyThreadsNeverInterleave)
     ::testing::internal::CaptureStdout();
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
-        threads.emplace_back([t] {
-            const std::string body(100 + t * 37, static_cast<char>('a' + t));
-            for (int i = 0; i < linesPerThread; ++i)
-                Logger::instance().log(LogLevel::Warning, 2048, "%d %s", t, body.c_str());
-        });
+        threads.emplace_back(
+            [t]
+            {
+                const std::string body(100 + t * 37, static_cast<char>('a' + t));
+                for (int i = 0; i < linesPerThread; ++i)
+                    Logger::instance().log(LogLevel::Warning, 2048, "%d %s", t, body.c_str());
+            });
     for (std::thread& thread : threads)
         thread.join();
     std::istringstream lines(::testing::internal::GetCapturedStdout());
@@ -105,7 +106,8 @@ TEST_F(LoggerLine, LinesFromManyThreadsNeverInterleave)
         const std::string prefix = "Fri Jan  1 00:00:05 2021: [WARNING] ";
         ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
         const int t = line[prefix.size()] - '0';
-        ASSERT_EQ(line, prefix + std::to_string(t) + " " + std::string(100 + t * 37, static_cast<char>('a' + t)));
+        ASSERT_EQ(line,
+                  prefix + std::to_string(t) + " " + std::string(100 + t * 37, static_cast<char>('a' + t)));
     }
     EXPECT_EQ(count, threadCount * linesPerThread);
 }

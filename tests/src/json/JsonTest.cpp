@@ -1,8 +1,7 @@
 #include "json/Json.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
@@ -70,7 +69,8 @@ TEST(JsonWrite, EscapesStrings)
 TEST(JsonWrite, ParsedTextWritesBackInCanonicalForm)
 {
     std::string error;
-    const Value value = json::parse(R"( { "z" : [ 1 , 2.0 , -3 ] , "a" : { "y" : true , "x" : null } } )", &error);
+    const Value value =
+        json::parse(R"( { "z" : [ 1 , 2.0 , -3 ] , "a" : { "y" : true , "x" : null } } )", &error);
     EXPECT_TRUE(error.empty()) << error;
     EXPECT_EQ(json::write(value), R"({"a": {"x": null, "y": true}, "z": [1, 2, -3]})");
 }

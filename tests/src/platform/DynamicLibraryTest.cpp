@@ -1,7 +1,6 @@
 #include "platform/DynamicLibrary.h"
 
 #include <gtest/gtest.h>
-
 #include <utility>
 
 TEST(DynamicLibrary, LoadsALibraryAndCallsAFunction)

@@ -2,9 +2,8 @@
 
 #include "TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using platform::runProcess;
 

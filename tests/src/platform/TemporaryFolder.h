@@ -3,14 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <string>
-
 #include <stdlib.h>
+#include <string>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TemporaryFolder
 {
-public:
+  public:
     TemporaryFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
@@ -35,6 +34,6 @@ public:
         return text.str();
     }
 
-private:
+  private:
     std::filesystem::path folder;
 };

@@ -2,14 +2,12 @@
 
 #include "TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
-
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <thread>
 
 namespace
 {
@@ -17,7 +15,7 @@ namespace
 // Puts a stand-in "xdg-open" first on PATH that records its arguments.
 class FakeOpener : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         const std::filesystem::path script = folder.path() / "xdg-open";
