@@ -6,76 +6,89 @@
 // Count and size fields of the headers (blockSize, attributeCount, codeSize, valueCount, ...)
 // mirror the lists next to them; the writer fills them in, the reader has checked them.
 
+#include "loader/PackageRecords.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "loader/PackageRecords.h"
+namespace ts
+{
 
-namespace ts {
-
-struct PackageTexture {
+struct PackageTexture
+{
     TextureBlockHeader header;
     // One entry per stored level; for a layered texture entry m * layerCount + l is level m of layer l.
     std::vector<std::vector<uint8_t>> levels;
 };
 
-struct PackageShader {
+struct PackageShader
+{
     ShaderBlockHeader header;
     std::vector<uint8_t> code;
 };
 
-struct PackageVertexLayout {
+struct PackageVertexLayout
+{
     std::vector<uint32_t> formats;
 };
 
-struct PackageMesh {
+struct PackageMesh
+{
     MeshBlockHeader header;
     std::vector<uint8_t> vertices;
     std::vector<uint32_t> indices;
 };
 
-struct PackageEffect {
+struct PackageEffect
+{
     EffectBlockHeader header;
     std::vector<EffectStageRecord> stages;
     std::vector<EffectBindingRecord> bindings;
 };
 
-struct PackageMaterialBinding {
+struct PackageMaterialBinding
+{
     MaterialBindingBlockHeader header;
     std::vector<uint32_t> values;
 };
 
-struct PackageMaterial {
+struct PackageMaterial
+{
     MaterialBlockHeader header;
     std::vector<uint32_t> bindingRefs;
 };
 
-struct PackageSceneNode {
+struct PackageSceneNode
+{
     SceneNodeBlockHeader header;
-    uint32_t meshIndex = 0;              // only meaningful when materials is not empty
-    std::vector<uint32_t> materials;     // a mesh node when not empty
+    uint32_t meshIndex = 0;          // only meaningful when materials is not empty
+    std::vector<uint32_t> materials; // a mesh node when not empty
     std::vector<uint32_t> children;
 };
 
-struct PackageTimelineFrame {
+struct PackageTimelineFrame
+{
     TimelineBlockHeader header;
     std::vector<TimelineEventRecord> events;
 };
 
-struct PackageAnimationClip {
+struct PackageAnimationClip
+{
     AnimationClipHeader header;
     std::vector<VectorKeyRecord> positionKeys;
     std::vector<RotationKeyRecord> rotationKeys;
     std::vector<VectorKeyRecord> scaleKeys;
 };
 
-struct PackageAnimationFrame {
+struct PackageAnimationFrame
+{
     AnimationFrameHeader header;
     std::vector<ClipChangeRecord> changes;
 };
 
-struct PackageScene {
+struct PackageScene
+{
     uint32_t topLevelStart = 1;
     std::vector<PackageSceneNode> nodes;
     std::vector<CameraBlockHeader> cameras;
@@ -88,7 +101,8 @@ struct PackageScene {
     std::vector<PackageAnimationFrame> animationFrames;
 };
 
-struct AssetPackage {
+struct AssetPackage
+{
     PackageHeader header;
     std::vector<std::string> strings;
     std::vector<PackageTexture> textures;
@@ -104,4 +118,4 @@ struct AssetPackage {
     PackageScene scene;
 };
 
-}  // namespace ts
+} // namespace ts

@@ -4,30 +4,33 @@
 // part, its section's end and the file's size, every count before anything is allocated for it, and
 // every index against the list it names. A package is outside input; nothing it holds is trusted.
 
+#include "loader/AssetPackage.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "loader/AssetPackage.h"
-
-namespace ts {
+namespace ts
+{
 
 // Where a package broke and why.
-struct PackageError {
-    std::optional<PackageSection> section;  // none: the header or the file as a whole
-    const char* part = "block";             // what `index` counts: block, entry, clip, frame, ...
-    int64_t index = -1;                     // -1: the section as a whole
-    uint64_t offset = 0;                    // file position of the block (or the section)
+struct PackageError
+{
+    std::optional<PackageSection> section; // none: the header or the file as a whole
+    const char* part = "block";            // what `index` counts: block, entry, clip, frame, ...
+    int64_t index = -1;                    // -1: the section as a whole
+    uint64_t offset = 0;                   // file position of the block (or the section)
     std::string message;
 
     // "section 4 (Meshes), block 2 at byte 1234: ..." or "header: ...".
     std::string describe() const;
 };
 
-class PackageReader {
-public:
+class PackageReader
+{
+  public:
     explicit PackageReader(std::istream& stream);
 
     // The header, checked against the file's size (also done by the reads below when needed).
@@ -44,7 +47,7 @@ public:
     uint64_t fileSize() const { return m_fileSize; }
     const PackageError& error() const { return m_error; }
 
-private:
+  private:
     class Cursor;
 
     bool loadSection(PackageSection section, std::vector<uint8_t>& bytes);
@@ -81,4 +84,4 @@ private:
     std::vector<uint64_t> m_blockOffsets[kPackageSectionCount];
 };
 
-}  // namespace ts
+} // namespace ts

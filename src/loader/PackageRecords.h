@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ts {
+namespace ts
+{
 
-enum class PackageSection : uint32_t {
+enum class PackageSection : uint32_t
+{
     Textures = 0,
     LayeredTextures = 1,
     Shaders = 2,
@@ -38,21 +40,23 @@ constexpr uint32_t kMaxStringLength = 256;
 const char* packageSectionName(PackageSection section);
 
 // Walks a record's fields and adds up their encoded sizes (compile-time layout check).
-struct RecordSizeCounter {
+struct RecordSizeCounter
+{
     size_t size = 0;
     constexpr void operator()(uint8_t&) { size += 1; }
     constexpr void operator()(uint32_t&) { size += 4; }
     constexpr void operator()(int32_t&) { size += 4; }
     constexpr void operator()(uint64_t&) { size += 8; }
     constexpr void operator()(float&) { size += 4; }
-    template <class T, size_t N>
-    constexpr void operator()(T (&values)[N]) {
-        for (T& value : values) (*this)(value);
+    template <class T, size_t N> constexpr void operator()(T (&values)[N])
+    {
+        for (T& value : values)
+            (*this)(value);
     }
 };
 
-template <class Record>
-constexpr size_t encodedSize() {
+template <class Record> constexpr size_t encodedSize()
+{
     Record record{};
     RecordSizeCounter counter;
     record.visit(counter);
@@ -60,8 +64,9 @@ constexpr size_t encodedSize() {
 }
 
 // Reads little-endian fields from a byte range the caller has already checked to be large enough.
-class RecordDecoder {
-public:
+class RecordDecoder
+{
+  public:
     explicit RecordDecoder(const uint8_t* bytes) : m_bytes(bytes) {}
 
     void operator()(uint8_t& value) { value = *m_bytes++; }
@@ -69,15 +74,18 @@ public:
     void operator()(int32_t& value) { value = static_cast<int32_t>(static_cast<uint32_t>(take(4))); }
     void operator()(uint64_t& value) { value = take(8); }
     void operator()(float& value) { value = std::bit_cast<float>(static_cast<uint32_t>(take(4))); }
-    template <class T, size_t N>
-    void operator()(T (&values)[N]) {
-        for (T& value : values) (*this)(value);
+    template <class T, size_t N> void operator()(T (&values)[N])
+    {
+        for (T& value : values)
+            (*this)(value);
     }
 
-private:
-    uint64_t take(int count) {
+  private:
+    uint64_t take(int count)
+    {
         uint64_t value = 0;
-        for (int i = 0; i < count; ++i) value |= static_cast<uint64_t>(m_bytes[i]) << (8 * i);
+        for (int i = 0; i < count; ++i)
+            value |= static_cast<uint64_t>(m_bytes[i]) << (8 * i);
         m_bytes += count;
         return value;
     }
@@ -85,8 +93,9 @@ private:
 };
 
 // Writes little-endian fields into a byte range the caller has sized with encodedSize().
-class RecordEncoder {
-public:
+class RecordEncoder
+{
+  public:
     explicit RecordEncoder(uint8_t* bytes) : m_bytes(bytes) {}
 
     void operator()(const uint8_t& value) { *m_bytes++ = value; }
@@ -94,53 +103,60 @@ public:
     void operator()(const int32_t& value) { put(static_cast<uint32_t>(value), 4); }
     void operator()(const uint64_t& value) { put(value, 8); }
     void operator()(const float& value) { put(std::bit_cast<uint32_t>(value), 4); }
-    template <class T, size_t N>
-    void operator()(const T (&values)[N]) {
-        for (const T& value : values) (*this)(value);
+    template <class T, size_t N> void operator()(const T (&values)[N])
+    {
+        for (const T& value : values)
+            (*this)(value);
     }
 
-private:
-    void put(uint64_t value, int count) {
-        for (int i = 0; i < count; ++i) *m_bytes++ = static_cast<uint8_t>(value >> (8 * i));
+  private:
+    void put(uint64_t value, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            *m_bytes++ = static_cast<uint8_t>(value >> (8 * i));
     }
     uint8_t* m_bytes;
 };
 
-template <class Record>
-Record decodeRecord(const uint8_t* bytes) {
+template <class Record> Record decodeRecord(const uint8_t* bytes)
+{
     Record record{};
     RecordDecoder decoder(bytes);
     record.visit(decoder);
     return record;
 }
 
-template <class Record>
-void encodeRecord(const Record& record, uint8_t* bytes) {
+template <class Record> void encodeRecord(const Record& record, uint8_t* bytes)
+{
     RecordEncoder encoder(bytes);
     const_cast<Record&>(record).visit(encoder);
 }
 
-struct PackageSectionDescriptor {
+struct PackageSectionDescriptor
+{
     uint64_t offset = 0;
     uint64_t size = 0;
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(offset);
         v(size);
     }
 };
 
-struct PackageHeader {
+struct PackageHeader
+{
     static constexpr size_t kSize = 264;
     PackageSectionDescriptor sections[kPackageSectionCount]{};
     uint64_t flags = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        for (PackageSectionDescriptor& section : sections) section.visit(v);
+    template <class V> constexpr void visit(V& v)
+    {
+        for (PackageSectionDescriptor& section : sections)
+            section.visit(v);
         v(flags);
     }
-    const PackageSectionDescriptor& section(PackageSection which) const {
+    const PackageSectionDescriptor& section(PackageSection which) const
+    {
         return sections[static_cast<uint32_t>(which)];
     }
     PackageSectionDescriptor& section(PackageSection which) { return sections[static_cast<uint32_t>(which)]; }
@@ -148,9 +164,11 @@ struct PackageHeader {
 
 // ---- resource sections ----
 
-struct TextureBlockHeader {
+struct TextureBlockHeader
+{
     static constexpr size_t kSize = 36;
-    enum Type : uint32_t {
+    enum Type : uint32_t
+    {
         Type1D = 0,
         Type1DArray = 1,
         Type2D = 2,
@@ -169,15 +187,18 @@ struct TextureBlockHeader {
     uint32_t layerCount = 0;
     uint32_t nameIndex = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(blockSize), v(format), v(type), v(width), v(height), v(depth), v(mipCount), v(layerCount), v(nameIndex);
+    template <class V> constexpr void visit(V& v)
+    {
+        v(blockSize), v(format), v(type), v(width), v(height), v(depth), v(mipCount), v(layerCount),
+            v(nameIndex);
     }
 };
 
-struct ShaderBlockHeader {
+struct ShaderBlockHeader
+{
     static constexpr size_t kSize = 20;
-    enum Stage : uint32_t {
+    enum Stage : uint32_t
+    {
         Vertex = 1,
         Fragment = 2,
         Compute = 4,
@@ -192,24 +213,23 @@ struct ShaderBlockHeader {
     uint32_t codeSize = 0;
     uint32_t reserved16 = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(reserved4), v(format), v(codeSize), v(reserved16);
     }
 };
 
-struct VertexLayoutBlockHeader {
+struct VertexLayoutBlockHeader
+{
     static constexpr size_t kSize = 8;
     uint32_t blockSize = 0;
     uint32_t attributeCount = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(blockSize), v(attributeCount);
-    }
+    template <class V> constexpr void visit(V& v) { v(blockSize), v(attributeCount); }
 };
 
-struct MeshBlockHeader {
+struct MeshBlockHeader
+{
     static constexpr size_t kSize = 36;
     uint32_t blockSize = 0;
     uint32_t vertexWordCount = 0;
@@ -219,14 +239,15 @@ struct MeshBlockHeader {
     float radius = 0;
     uint32_t reserved32 = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(vertexWordCount), v(indexCount), v(layoutIndex), v(centerX), v(centerY), v(centerZ),
             v(radius), v(reserved32);
     }
 };
 
-struct EffectBlockHeader {
+struct EffectBlockHeader
+{
     static constexpr size_t kSize = 20;
     uint32_t blockSize = 0;
     uint32_t stageCount = 0;
@@ -234,28 +255,28 @@ struct EffectBlockHeader {
     uint32_t vertexLayoutIndex = kNoIndex;
     uint32_t nameIndex = kNoIndex;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(stageCount), v(bindingCount), v(vertexLayoutIndex), v(nameIndex);
     }
 };
 
-struct EffectStageRecord {
+struct EffectStageRecord
+{
     static constexpr size_t kSize = 8;
     uint32_t stage = 0;
     uint32_t shaderIndex = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(stage), v(shaderIndex);
-    }
+    template <class V> constexpr void visit(V& v) { v(stage), v(shaderIndex); }
 };
 
-struct EffectBindingRecord {
+struct EffectBindingRecord
+{
     static constexpr size_t kSize = 36;
     static constexpr size_t kItemSize = 8;
     // Binding types; the ones a material binding fills name their texture section.
-    enum Type : uint32_t {
+    enum Type : uint32_t
+    {
         CombinedImageSampler = 0,
         Texture = 1,
         Texture2 = 2,
@@ -276,28 +297,31 @@ struct EffectBindingRecord {
     uint32_t arrayCount = 0;
     uint32_t itemCount = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(reserved0), v(set), v(binding), v(stages), v(semantic), v(type), v(fifth), v(arrayCount), v(itemCount);
+    template <class V> constexpr void visit(V& v)
+    {
+        v(reserved0), v(set), v(binding), v(stages), v(semantic), v(type), v(fifth), v(arrayCount),
+            v(itemCount);
     }
     bool takesTexture() const { return type == Texture || type == Texture2; }
     bool takesLayeredTexture() const { return type == LayeredTexture; }
 };
 
-struct MaterialBindingBlockHeader {
+struct MaterialBindingBlockHeader
+{
     static constexpr size_t kSize = 16;
     uint32_t blockSize = 0;
     uint32_t effectIndex = 0;
     uint32_t bindingIndex = 0;
     uint32_t valueCount = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(effectIndex), v(bindingIndex), v(valueCount);
     }
 };
 
-struct MaterialBlockHeader {
+struct MaterialBlockHeader
+{
     static constexpr size_t kSize = 20;
     uint32_t blockSize = 0;
     uint32_t effectIndex = 0;
@@ -305,13 +329,14 @@ struct MaterialBlockHeader {
     uint32_t bindingRefCount = 0;
     uint32_t nameIndex = kNoIndex;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(effectIndex), v(setIndex), v(bindingRefCount), v(nameIndex);
     }
 };
 
-struct SamplerBlockHeader {
+struct SamplerBlockHeader
+{
     static constexpr size_t kSize = 56;
     uint32_t blockSize = 0;
     uint32_t mipmapMode = 0;
@@ -330,30 +355,32 @@ struct SamplerBlockHeader {
     uint32_t compareOp = 0;
     uint32_t borderColor = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(blockSize), v(mipmapMode), v(minFilter), v(magFilter), v(addressModeU), v(addressModeV), v(addressModeW),
-            v(maxAnisotropy), v(mipLodBias), v(minLod), v(maxLod), v(anisotropyEnable), v(compareEnable),
-            v(reserved46), v(compareOp), v(borderColor);
+    template <class V> constexpr void visit(V& v)
+    {
+        v(blockSize), v(mipmapMode), v(minFilter), v(magFilter), v(addressModeU), v(addressModeV),
+            v(addressModeW), v(maxAnisotropy), v(mipLodBias), v(minLod), v(maxLod), v(anisotropyEnable),
+            v(compareEnable), v(reserved46), v(compareOp), v(borderColor);
     }
 };
 
-struct NameLinkBlockHeader {
+struct NameLinkBlockHeader
+{
     static constexpr size_t kSize = 16;
     uint32_t blockSize = 0;
     uint32_t nameIndex = 0;
     uint32_t reserved8 = 0;
     uint32_t materialIndex = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(nameIndex), v(reserved8), v(materialIndex);
     }
 };
 
 // ---- scene sections ----
 
-struct SceneNodeBlockHeader {
+struct SceneNodeBlockHeader
+{
     static constexpr size_t kSize = 60;
     uint32_t blockSize = 0;
     float position[3]{};
@@ -364,14 +391,15 @@ struct SceneNodeBlockHeader {
     uint32_t reserved52 = 0;
     uint32_t nameIndex = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(position), v(scale), v(rotation), v(materialCount), v(childCount), v(reserved52),
             v(nameIndex);
     }
 };
 
-struct CameraBlockHeader {
+struct CameraBlockHeader
+{
     static constexpr size_t kSize = 32;
     uint32_t blockSize = kSize;
     uint32_t nodeIndex = 0;
@@ -383,14 +411,15 @@ struct CameraBlockHeader {
     uint8_t isCurrent = 0;
     uint8_t reserved29[3]{};
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(blockSize), v(nodeIndex), v(horizontalFov), v(nearPlane), v(farPlane), v(aspect), v(targetNodeIndex),
-            v(isCurrent), v(reserved29);
+    template <class V> constexpr void visit(V& v)
+    {
+        v(blockSize), v(nodeIndex), v(horizontalFov), v(nearPlane), v(farPlane), v(aspect),
+            v(targetNodeIndex), v(isCurrent), v(reserved29);
     }
 };
 
-struct LightBlockHeader {
+struct LightBlockHeader
+{
     static constexpr size_t kSize = 48;
     uint32_t blockSize = kSize;
     uint32_t type = 0;
@@ -400,27 +429,27 @@ struct LightBlockHeader {
     float direction[3]{};
     float parameters[2]{};
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(blockSize), v(type), v(nodeIndex), v(colour), v(intensity), v(direction), v(parameters);
     }
 };
 
-struct TimelineBlockHeader {
+struct TimelineBlockHeader
+{
     static constexpr size_t kSize = 12;
     uint32_t blockSize = 0;
     uint32_t reserved4 = 0;
     uint32_t eventCount = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(blockSize), v(reserved4), v(eventCount);
-    }
+    template <class V> constexpr void visit(V& v) { v(blockSize), v(reserved4), v(eventCount); }
 };
 
-struct TimelineEventRecord {
+struct TimelineEventRecord
+{
     static constexpr size_t kSize = 52;
-    enum EventType : uint32_t {
+    enum EventType : uint32_t
+    {
         Translation = 0,
         Scale = 1,
         Rotation = 2,
@@ -436,26 +465,25 @@ struct TimelineEventRecord {
     float from[4]{};
     float to[4]{};
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(recordSize), v(nodeIndex), v(startTime), v(endTime), v(eventType), v(from), v(to);
     }
     bool isKnownType() const { return eventType <= NodeEnable; }
 };
 
-struct AnimationBlockHeader {
+struct AnimationBlockHeader
+{
     static constexpr size_t kSize = 12;
     uint32_t blockSize = 0;
     int32_t clipCount = 0;
     int32_t frameCount = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(blockSize), v(clipCount), v(frameCount);
-    }
+    template <class V> constexpr void visit(V& v) { v(blockSize), v(clipCount), v(frameCount); }
 };
 
-struct AnimationClipHeader {
+struct AnimationClipHeader
+{
     static constexpr size_t kSize = 28;
     uint64_t nodeIndex = 0;
     uint32_t reserved8 = 0;
@@ -464,59 +492,55 @@ struct AnimationClipHeader {
     int32_t rotationKeyCount = 0;
     int32_t scaleKeyCount = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
+    template <class V> constexpr void visit(V& v)
+    {
         v(nodeIndex), v(reserved8), v(reserved12), v(positionKeyCount), v(rotationKeyCount), v(scaleKeyCount);
     }
 };
 
 // A position or scale key.
-struct VectorKeyRecord {
+struct VectorKeyRecord
+{
     static constexpr size_t kSize = 16;
     float time = 0;
     float value[3]{};
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(time), v(value);
-    }
+    template <class V> constexpr void visit(V& v) { v(time), v(value); }
 };
 
-struct RotationKeyRecord {
+struct RotationKeyRecord
+{
     static constexpr size_t kSize = 20;
     float time = 0;
     float value[4]{0, 0, 0, 1};
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(time), v(value);
-    }
+    template <class V> constexpr void visit(V& v) { v(time), v(value); }
 };
 
-struct AnimationFrameHeader {
+struct AnimationFrameHeader
+{
     static constexpr size_t kSize = 8;
     uint32_t reserved0 = 0;
     int32_t changeCount = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(reserved0), v(changeCount);
-    }
+    template <class V> constexpr void visit(V& v) { v(reserved0), v(changeCount); }
 };
 
-struct ClipChangeRecord {
+struct ClipChangeRecord
+{
     static constexpr size_t kSize = 8;
-    enum Kind : uint32_t { Start = 0, Stop = 1 };
+    enum Kind : uint32_t
+    {
+        Start = 0,
+        Stop = 1
+    };
     uint32_t clipIndex = 0;
     uint32_t kind = 0;
 
-    template <class V>
-    constexpr void visit(V& v) {
-        v(clipIndex), v(kind);
-    }
+    template <class V> constexpr void visit(V& v) { v(clipIndex), v(kind); }
 };
 
-#define TS_CHECK_RECORD_SIZE(Record) \
+#define TS_CHECK_RECORD_SIZE(Record)                                                                         \
     static_assert(encodedSize<Record>() == Record::kSize, #Record " does not match its file layout")
 TS_CHECK_RECORD_SIZE(PackageHeader);
 TS_CHECK_RECORD_SIZE(TextureBlockHeader);
@@ -543,4 +567,4 @@ TS_CHECK_RECORD_SIZE(AnimationFrameHeader);
 TS_CHECK_RECORD_SIZE(ClipChangeRecord);
 #undef TS_CHECK_RECORD_SIZE
 
-}  // namespace ts
+} // namespace ts

@@ -3,13 +3,14 @@
 // Writes scene packages. The only writer of packages in the project: the benchmark's content and the
 // test fixtures are made with it, from the same record definitions the reader uses.
 
+#include "loader/AssetPackage.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "loader/AssetPackage.h"
-
-namespace ts {
+namespace ts
+{
 
 // Lays the package out as header, then sections 0 to 15 in index order (so the meshes follow the
 // vertex layouts directly). Every blockSize and every count that mirrors a list (attributeCount,
@@ -21,4 +22,4 @@ std::vector<uint8_t> writePackage(const AssetPackage& package);
 // writePackage into a file, replaced only once it has been written whole.
 bool writePackageFile(const AssetPackage& package, const std::string& path, std::string* error);
 
-}  // namespace ts
+} // namespace ts

@@ -1,110 +1,123 @@
 // Broken packages are refused with an error that names the section and the block, never read past.
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <random>
-#include <sstream>
-
 #include "SamplePackage.h"
 #include "loader/PackageReader.h"
 #include "tools/packagewriter/PackageWriter.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
 
 using namespace ts;
 using testpkg::patchU32;
 using testpkg::sectionOffset;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
-std::string readError(const Bytes& bytes) {
+std::string readError(const Bytes& bytes)
+{
     std::istringstream stream(std::string(bytes.begin(), bytes.end()));
     PackageReader reader(stream);
     AssetPackage package;
-    if (reader.readAll(package)) return "";
+    if (reader.readAll(package))
+        return "";
     return reader.error().describe();
 }
 
-Bytes written(const std::function<void(AssetPackage&)>& change = {}) {
+Bytes written(const std::function<void(AssetPackage&)>& change = {})
+{
     AssetPackage package = testpkg::samplePackage();
-    if (change) change(package);
+    if (change)
+        change(package);
     return writePackage(package);
 }
 
-struct BrokenCase {
+struct BrokenCase
+{
     const char* name;
     std::function<Bytes()> make;
-    const char* expected;  // part of the error text
+    const char* expected; // part of the error text
 };
 
 const BrokenCase kCases[] = {
     {"EmptyFile", [] { return Bytes{}; }, "header: the file holds 0 bytes"},
     {"TruncatedHeader",
-     [] {
+     []
+     {
          Bytes b = written();
          b.resize(200);
          return b;
      },
      "header: the file holds 200 bytes"},
     {"SectionOutsideTheFile",
-     [] {
+     []
+     {
          Bytes b = written();
-         patchU32(b, 16 * 7 + 8, 0x7FFFFFFF);  // size of section 7
+         patchU32(b, 16 * 7 + 8, 0x7FFFFFFF); // size of section 7
          return b;
      },
      "section 7 (Materials) at byte"},
     {"TruncatedFile",
-     [] {
+     []
+     {
          Bytes b = written();
-         b.resize(b.size() - 1);  // the string table was written last
+         b.resize(b.size() - 1); // the string table was written last
          return b;
      },
      "section 15 (Strings) at byte"},
     {"BlockSizeZero",
-     [] {
+     []
+     {
          Bytes b = written();
          patchU32(b, sectionOffset(b, PackageSection::Textures), 0);
          return b;
      },
      "section 0 (Textures), block 0 at byte 264: block size 0"},
     {"BlockBelowItsFixedPart",
-     [] {
+     []
+     {
          Bytes b = written();
          patchU32(b, sectionOffset(b, PackageSection::Samplers), 40);
          return b;
      },
      "section 8 (Samplers), block 0"},
     {"CountPastTheSectionEnd",
-     [] {
+     []
+     {
          Bytes b = written();
-         patchU32(b, sectionOffset(b, PackageSection::Materials) + 12, 3);  // bindingRefCount
+         patchU32(b, sectionOffset(b, PackageSection::Materials) + 12, 3); // bindingRefCount
          return b;
      },
      "section 7 (Materials), block 0"},
     {"HugeCount",
-     [] {
+     []
+     {
          Bytes b = written();
-         patchU32(b, sectionOffset(b, PackageSection::VertexLayouts) + 4, 0xFFFFFFFF);  // attributeCount
+         patchU32(b, sectionOffset(b, PackageSection::VertexLayouts) + 4, 0xFFFFFFFF); // attributeCount
          return b;
      },
      "section 3 (VertexLayouts), block 0"},
     {"HugeClipCount",
-     [] {
+     []
+     {
          Bytes b = written();
          patchU32(b, sectionOffset(b, PackageSection::NodeAnimations) + 4, 0x7FFFFFFF);
          return b;
      },
      "section 14 (NodeAnimations)"},
     {"IndexOutOfRange",
-     [] {
+     []
+     {
          Bytes b = written();
-         patchU32(b, sectionOffset(b, PackageSection::NameLinks) + 12, 5);  // materialIndex
+         patchU32(b, sectionOffset(b, PackageSection::NameLinks) + 12, 5); // materialIndex
          return b;
      },
      "section 9 (NameLinks), block 0"},
-    {"MeshIndexPastItsVertices",
-     [] { return written([](AssetPackage& p) { p.meshes[0].indices[2] = 3; }); },
+    {"MeshIndexPastItsVertices", [] { return written([](AssetPackage& p) { p.meshes[0].indices[2] = 3; }); },
      "section 4 (Meshes), block 0"},
     {"LevelSizeAgainstTheExtent",
      [] { return written([](AssetPackage& p) { p.textures[0].levels[1].resize(20); }); },
@@ -112,61 +125,70 @@ const BrokenCase kCases[] = {
     {"VertexAttributeWithoutSize",
      [] { return written([](AssetPackage& p) { p.vertexLayouts[0].formats[1] = 20; }); },
      "section 3 (VertexLayouts), block 0"},
-    {"DescriptorSetGap",
-     [] { return written([](AssetPackage& p) { p.effects[0].bindings[2].set = 2; }); },
+    {"DescriptorSetGap", [] { return written([](AssetPackage& p) { p.effects[0].bindings[2].set = 2; }); },
      "section 5 (Effects), block 0"},
     {"MaterialBindingOfAnotherSet",
      [] { return written([](AssetPackage& p) { p.materials[0].header.setIndex = 1; }); },
      "section 7 (Materials), block 0"},
-    {"ChildCycle",
-     [] { return written([](AssetPackage& p) { p.scene.nodes[1].children = {3}; }); },
+    {"ChildCycle", [] { return written([](AssetPackage& p) { p.scene.nodes[1].children = {3}; }); },
      "section 10 (SceneNodes), block"},
-    {"TopLevelStartOutOfRange",
-     [] { return written([](AssetPackage& p) { p.scene.topLevelStart = 5; }); },
+    {"TopLevelStartOutOfRange", [] { return written([](AssetPackage& p) { p.scene.topLevelStart = 5; }); },
      "section 10 (SceneNodes)"},
     {"CameraSwitchToANodeThatIsNoCamera",
      [] { return written([](AssetPackage& p) { p.scene.timeline[0].events[1].nodeIndex = 2; }); },
      "section 13 (Timeline), block 0"},
-    {"PackageWithoutTimeline",
-     [] { return written([](AssetPackage& p) { p.scene.hasAnimations = false; }); },
+    {"PackageWithoutTimeline", [] { return written([](AssetPackage& p) { p.scene.hasAnimations = false; }); },
      "section 14 (NodeAnimations) at byte"},
-    {"TimelineOfNoFrames",
-     [] { return written([](AssetPackage& p) { p.scene.animationFrames.clear(); }); },
+    {"TimelineOfNoFrames", [] { return written([](AssetPackage& p) { p.scene.animationFrames.clear(); }); },
      "no timeline"},
     {"StringLongerThanAllowed",
      [] { return written([](AssetPackage& p) { p.strings[0].assign(257, 'x'); }); },
      "section 15 (Strings), entry 0"},
 };
 
-void PrintTo(const BrokenCase& testCase, std::ostream* out) { *out << testCase.name; }
+void PrintTo(const BrokenCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
-class BrokenPackage : public testing::TestWithParam<BrokenCase> {};
+class BrokenPackage : public testing::TestWithParam<BrokenCase>
+{
+};
 
-TEST_P(BrokenPackage, FailsWithItsErrorLine) {
+TEST_P(BrokenPackage, FailsWithItsErrorLine)
+{
     const std::string error = readError(GetParam().make());
     ASSERT_FALSE(error.empty()) << "the broken package was accepted";
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenPackage, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<BrokenCase>& testInfo) { return std::string(testInfo.param.name); });
+                         [](const testing::TestParamInfo<BrokenCase>& testInfo)
+                         { return std::string(testInfo.param.name); });
 
-TEST(BrokenPackage, SoundSampleIsAccepted) { EXPECT_EQ(readError(written()), ""); }
+TEST(BrokenPackage, SoundSampleIsAccepted)
+{
+    EXPECT_EQ(readError(written()), "");
+}
 
-TEST(BrokenPackage, RandomBytesAndFlippedBytesNeverCrash) {
+TEST(BrokenPackage, RandomBytesAndFlippedBytesNeverCrash)
+{
     std::mt19937 random(1234);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 200; ++round)
+    {
         Bytes b(random() % 4096);
-        for (uint8_t& byte : b) byte = static_cast<uint8_t>(random());
+        for (uint8_t& byte : b)
+            byte = static_cast<uint8_t>(random());
         EXPECT_FALSE(readError(b).empty());
     }
     // Single damaged words in a sound package: refused or read, but always within bounds.
     const Bytes sound = written();
-    for (size_t at = 0; at + 4 <= sound.size(); at += 4) {
+    for (size_t at = 0; at + 4 <= sound.size(); at += 4)
+    {
         Bytes b = sound;
         patchU32(b, at, static_cast<uint32_t>(random()) | 0x80000000u);
         readError(b);
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,28 +1,29 @@
 // The package checker prints the sections of a package and tells sound from broken ones by exit code.
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
 extern char** environ;
 
-namespace {
+namespace
+{
 
-struct ToolRun {
+struct ToolRun
+{
     int exitCode = -1;
-    std::string output;  // standard output and standard error
+    std::string output; // standard output and standard error
 };
 
-ToolRun runChecker(const std::string& package) {
+ToolRun runChecker(const std::string& package)
+{
     const std::string tool = std::string(std::getenv("CORVANE_BIN_DIR")) + "/packagecheck";
     const std::string log = package + ".log";
     posix_spawn_file_actions_t actions;
@@ -33,7 +34,8 @@ ToolRun runChecker(const std::string& package) {
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     pid_t pid = 0;
     ToolRun run;
-    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ) == 0) {
+    if (posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ) == 0)
+    {
         int status = 0;
         waitpid(pid, &status, 0);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -47,7 +49,8 @@ ToolRun runChecker(const std::string& package) {
     return run;
 }
 
-TEST(PackageCheckTool, PrintsSectionsOfASoundPackage) {
+TEST(PackageCheckTool, PrintsSectionsOfASoundPackage)
+{
     const std::string path = std::string(CORVANE_BINARY_DIR) + "/tests/check_sound.vzp";
     ASSERT_TRUE(ts::writePackageFile(testpkg::samplePackage(), path, nullptr));
     const ToolRun run = runChecker(path);
@@ -57,16 +60,18 @@ TEST(PackageCheckTool, PrintsSectionsOfASoundPackage) {
     std::remove(path.c_str());
 }
 
-TEST(PackageCheckTool, NamesTheBrokenBlock) {
+TEST(PackageCheckTool, NamesTheBrokenBlock)
+{
     const std::string path = std::string(CORVANE_BINARY_DIR) + "/tests/check_broken.vzp";
     ts::AssetPackage package = testpkg::samplePackage();
     package.nameLinks[0].materialIndex = 9;
     ASSERT_TRUE(ts::writePackageFile(package, path, nullptr));
     const ToolRun run = runChecker(path);
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("Error: " + path + ": section 9 (NameLinks), block 0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Error: " + path + ": section 9 (NameLinks), block 0"), std::string::npos)
+        << run.output;
     EXPECT_EQ(runChecker(path + ".missing").exitCode, 2);
     std::remove(path.c_str());
 }
 
-}  // namespace
+} // namespace

@@ -1,27 +1,29 @@
 // The shared record definitions put every field where the file format has it.
 
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "loader/PackageRecords.h"
+
+#include <gtest/gtest.h>
+#include <vector>
 
 using namespace ts;
 
-namespace {
+namespace
+{
 
-template <class Record>
-std::vector<uint8_t> encoded(const Record& record) {
+template <class Record> std::vector<uint8_t> encoded(const Record& record)
+{
     std::vector<uint8_t> bytes(Record::kSize);
     encodeRecord(record, bytes.data());
     return bytes;
 }
 
-uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at) {
+uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at)
+{
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
 }
 
-TEST(PackageRecords, FieldsSitAtTheirFileOffsets) {
+TEST(PackageRecords, FieldsSitAtTheirFileOffsets)
+{
     PackageHeader header;
     header.sections[15] = {0x1122334455667788ull, 7};
     header.flags = 9;
@@ -76,4 +78,4 @@ TEST(PackageRecords, FieldsSitAtTheirFileOffsets) {
     EXPECT_EQ(back.positionKeyCount, -1);
 }
 
-}  // namespace
+} // namespace

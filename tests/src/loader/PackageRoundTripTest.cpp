@@ -1,29 +1,34 @@
 // Packages written by the writer read back through the checking reader, field for field.
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <functional>
-#include <sstream>
-
 #include "SamplePackage.h"
 #include "loader/PackageReader.h"
 #include "tools/packagewriter/PackageWriter.h"
 
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
 using namespace ts;
 
-namespace {
+namespace
+{
 
-std::string asText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string asText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
-struct ReadBack {
+struct ReadBack
+{
     bool sound = false;
     std::string error;
     AssetPackage package;
     std::vector<uint8_t> bytes;
 };
 
-ReadBack roundTrip(const AssetPackage& original) {
+ReadBack roundTrip(const AssetPackage& original)
+{
     ReadBack result;
     result.bytes = writePackage(original);
     std::istringstream stream(asText(result.bytes));
@@ -33,9 +38,13 @@ ReadBack roundTrip(const AssetPackage& original) {
     return result;
 }
 
-std::vector<uint8_t> levelOf(uint32_t size, uint8_t mark) { return std::vector<uint8_t>(size, mark); }
+std::vector<uint8_t> levelOf(uint32_t size, uint8_t mark)
+{
+    return std::vector<uint8_t>(size, mark);
+}
 
-struct RoundTripCase {
+struct RoundTripCase
+{
     const char* name;
     std::function<void(AssetPackage&)> build;
     std::function<void(const AssetPackage&, const std::vector<uint8_t>&)> check;
@@ -43,36 +52,43 @@ struct RoundTripCase {
 
 const RoundTripCase kCases[] = {
     {"TextureOf256x64With9Levels",
-     [](AssetPackage& p) {
+     [](AssetPackage& p)
+     {
          PackageTexture t;
          t.header = {0, 3, TextureBlockHeader::Type2D, 256, 64, 1, 9, 0, 0};
          for (uint32_t m = 0; m < 9; ++m)
              t.levels.push_back(levelOf(std::max(1u, 256u >> m) * std::max(1u, 64u >> m) * 4, uint8_t(m)));
          p.textures = {t};
      },
-     [](const AssetPackage& p, const std::vector<uint8_t>&) {
+     [](const AssetPackage& p, const std::vector<uint8_t>&)
+     {
          const uint32_t expected[9][2] = {{256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4},
                                           {8, 2},    {4, 1},    {2, 1},   {1, 1}};
          ASSERT_EQ(p.textures[0].levels.size(), 9u);
-         for (uint32_t m = 0; m < 9; ++m) {
+         for (uint32_t m = 0; m < 9; ++m)
+         {
              EXPECT_EQ(p.textures[0].levels[m].size(), expected[m][0] * expected[m][1] * 4) << "level " << m;
              EXPECT_EQ(p.textures[0].levels[m].front(), m);
          }
      }},
     {"LayeredTextureIsLevelMajor",
-     [](AssetPackage& p) {
+     [](AssetPackage& p)
+     {
          PackageTexture t;
          t.header = {0, 90 /* BC7 */, TextureBlockHeader::Type2DArray, 8, 8, 1, 3, 6, 0};
-         const uint32_t sizes[3] = {64, 16, 16};  // 2x2, 1x1, 1x1 blocks of 16 bytes
+         const uint32_t sizes[3] = {64, 16, 16}; // 2x2, 1x1, 1x1 blocks of 16 bytes
          for (uint32_t m = 0; m < 3; ++m)
-             for (uint32_t l = 0; l < 6; ++l) t.levels.push_back(levelOf(sizes[m], uint8_t(m * 10 + l)));
+             for (uint32_t l = 0; l < 6; ++l)
+                 t.levels.push_back(levelOf(sizes[m], uint8_t(m * 10 + l)));
          p.layeredTextures = {t};
      },
-     [](const AssetPackage& p, const std::vector<uint8_t>& bytes) {
+     [](const AssetPackage& p, const std::vector<uint8_t>& bytes)
+     {
          const PackageTexture& t = p.layeredTextures[0];
          ASSERT_EQ(t.levels.size(), 18u);
          for (uint32_t m = 0; m < 3; ++m)
-             for (uint32_t l = 0; l < 6; ++l) EXPECT_EQ(t.levels[m * 6 + l].front(), m * 10 + l);
+             for (uint32_t l = 0; l < 6; ++l)
+                 EXPECT_EQ(t.levels[m * 6 + l].front(), m * 10 + l);
          // In the file: 18 sizes right after the header, level 0 of all layers first.
          const uint64_t block = testpkg::sectionOffset(bytes, PackageSection::LayeredTextures);
          EXPECT_EQ(bytes[block + 36], 64);
@@ -80,31 +96,36 @@ const RoundTripCase kCases[] = {
          EXPECT_EQ(bytes[block + 36 + 6 * 4], 16);
      }},
     {"Cube",
-     [](AssetPackage& p) {
+     [](AssetPackage& p)
+     {
          PackageTexture t;
          t.header = {0, 19, TextureBlockHeader::TypeCube, 4, 4, 1, 1, 12, 0};
-         for (uint32_t l = 0; l < 12; ++l) t.levels.push_back(levelOf(64, uint8_t(l)));
+         for (uint32_t l = 0; l < 12; ++l)
+             t.levels.push_back(levelOf(64, uint8_t(l)));
          p.layeredTextures = {t};
      },
-     [](const AssetPackage& p, const std::vector<uint8_t>&) {
+     [](const AssetPackage& p, const std::vector<uint8_t>&)
+     {
          EXPECT_EQ(p.layeredTextures[0].header.type, TextureBlockHeader::TypeCube);
          EXPECT_EQ(p.layeredTextures[0].header.layerCount, 12u);
          EXPECT_EQ(p.layeredTextures[0].levels[11].front(), 11);
      }},
     {"EmptyVertexLayoutsThenMeshes",
-     [](AssetPackage& p) {
+     [](AssetPackage& p)
+     {
          p.vertexLayouts.clear();
          p.meshes.clear();
          p.scene.nodes[0].materials.clear();
      },
-     [](const AssetPackage& p, const std::vector<uint8_t>& bytes) {
+     [](const AssetPackage& p, const std::vector<uint8_t>& bytes)
+     {
          EXPECT_TRUE(p.meshes.empty());
          const PackageHeader h = decodeRecord<PackageHeader>(bytes.data());
          EXPECT_EQ(h.section(PackageSection::VertexLayouts).offset, h.section(PackageSection::Meshes).offset);
      }},
-    {"MeshesFollowTheLastVertexLayout",
-     [](AssetPackage& p) { p.vertexLayouts.push_back({{45}}); },
-     [](const AssetPackage& p, const std::vector<uint8_t>& bytes) {
+    {"MeshesFollowTheLastVertexLayout", [](AssetPackage& p) { p.vertexLayouts.push_back({{45}}); },
+     [](const AssetPackage& p, const std::vector<uint8_t>& bytes)
+     {
          const PackageHeader h = decodeRecord<PackageHeader>(bytes.data());
          const auto& layouts = h.section(PackageSection::VertexLayouts);
          EXPECT_EQ(layouts.size, 8u + 8 + 8 + 4);
@@ -115,22 +136,26 @@ const RoundTripCase kCases[] = {
          EXPECT_FLOAT_EQ(p.meshes[0].header.radius, 1.5f);
      }},
     {"ShaderOfAnotherFormat",
-     [](AssetPackage& p) {
+     [](AssetPackage& p)
+     {
          p.shaders[1].header.format = 1;
          p.shaders[1].code = {'v', 'o', 'i', 'd', ' ', 'm', 'a', 'i', 'n', '(', ')'};
      },
-     [](const AssetPackage& p, const std::vector<uint8_t>&) {
+     [](const AssetPackage& p, const std::vector<uint8_t>&)
+     {
          ASSERT_EQ(p.shaders.size(), 2u);
          EXPECT_EQ(p.shaders[1].header.format, 1u);
          EXPECT_EQ(p.shaders[1].header.codeSize, 11u);
          EXPECT_EQ(p.shaders[1].code.size(), 11u);
      }},
     {"MaterialsAndNameLinks",
-     [](AssetPackage& p) {
+     [](AssetPackage& p)
+     {
          p.materials.push_back({{0, 0, 1, 0, kNoIndex}, {}});
          p.nameLinks.push_back({0, 8, 0, 1});
      },
-     [](const AssetPackage& p, const std::vector<uint8_t>&) {
+     [](const AssetPackage& p, const std::vector<uint8_t>&)
+     {
          ASSERT_EQ(p.materials.size(), 2u);
          EXPECT_EQ(p.materials[0].bindingRefs, (std::vector<uint32_t>{0, 1}));
          EXPECT_EQ(p.materials[0].header.nameIndex, 3u);
@@ -140,13 +165,13 @@ const RoundTripCase kCases[] = {
          EXPECT_EQ(p.strings[p.nameLinks[0].nameIndex], "OPAQUE");
          EXPECT_EQ(p.nameLinks[1].materialIndex, 1u);
          ASSERT_EQ(p.effects[0].bindings.size(), 3u);
-         EXPECT_EQ(p.effects[0].bindings[2].itemCount, 2u);  // items skipped, next record still found
+         EXPECT_EQ(p.effects[0].bindings[2].itemCount, 2u); // items skipped, next record still found
          EXPECT_EQ(p.effects[0].bindings[2].semantic, 7u);
          EXPECT_EQ(p.materialBindings[1].header.bindingIndex, 1u);
      }},
-    {"AllSceneSections",
-     [](AssetPackage&) {},
-     [](const AssetPackage& p, const std::vector<uint8_t>&) {
+    {"AllSceneSections", [](AssetPackage&) {},
+     [](const AssetPackage& p, const std::vector<uint8_t>&)
+     {
          const PackageScene& s = p.scene;
          EXPECT_EQ(s.topLevelStart, 4u);
          ASSERT_EQ(s.nodes.size(), 4u);
@@ -176,11 +201,17 @@ const RoundTripCase kCases[] = {
      }},
 };
 
-void PrintTo(const RoundTripCase& testCase, std::ostream* out) { *out << testCase.name; }
+void PrintTo(const RoundTripCase& testCase, std::ostream* out)
+{
+    *out << testCase.name;
+}
 
-class PackageRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+class PackageRoundTrip : public testing::TestWithParam<RoundTripCase>
+{
+};
 
-TEST_P(PackageRoundTrip, ReadsBackWhatWasWritten) {
+TEST_P(PackageRoundTrip, ReadsBackWhatWasWritten)
+{
     AssetPackage original = testpkg::samplePackage();
     GetParam().build(original);
     const ReadBack back = roundTrip(original);
@@ -191,9 +222,11 @@ TEST_P(PackageRoundTrip, ReadsBackWhatWasWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PackageRoundTrip, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<RoundTripCase>& testInfo) { return std::string(testInfo.param.name); });
+                         [](const testing::TestParamInfo<RoundTripCase>& testInfo)
+                         { return std::string(testInfo.param.name); });
 
-TEST(PackageWriterFile, WritesTheWholePackageOrNothing) {
+TEST(PackageWriterFile, WritesTheWholePackageOrNothing)
+{
     const std::string path = std::string(CORVANE_BINARY_DIR) + "/tests/writer_test.vzp";
     std::string error;
     ASSERT_TRUE(writePackageFile(testpkg::samplePackage(), path, &error)) << error;
@@ -206,4 +239,4 @@ TEST(PackageWriterFile, WritesTheWholePackageOrNothing) {
     std::remove(path.c_str());
 }
 
-}  // namespace
+} // namespace

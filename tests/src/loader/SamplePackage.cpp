@@ -2,15 +2,21 @@
 
 #include <cstring>
 
-namespace testpkg {
+namespace testpkg
+{
 
-namespace {
+namespace
+{
 
-std::vector<uint8_t> filled(size_t size, uint8_t value) { return std::vector<uint8_t>(size, value); }
+std::vector<uint8_t> filled(size_t size, uint8_t value)
+{
+    return std::vector<uint8_t>(size, value);
+}
 
-}  // namespace
+} // namespace
 
-ts::AssetPackage samplePackage() {
+ts::AssetPackage samplePackage()
+{
     using namespace ts;
     AssetPackage p;
     p.strings = {"brick", "OPAQUE", "lit", "wall", "box", "camera", "sun", "root", "sky"};
@@ -23,7 +29,8 @@ ts::AssetPackage samplePackage() {
     PackageTexture sky;
     sky.header = {0, 3, TextureBlockHeader::TypeCube, 2, 2, 1, 2, 6, 8};
     for (uint8_t mip = 0; mip < 2; ++mip)
-        for (uint8_t layer = 0; layer < 6; ++layer) sky.levels.push_back(filled(mip == 0 ? 16 : 4, 10 * mip + layer));
+        for (uint8_t layer = 0; layer < 6; ++layer)
+            sky.levels.push_back(filled(mip == 0 ? 16 : 4, 10 * mip + layer));
     p.layeredTextures.push_back(sky);
 
     PackageShader shader;
@@ -115,12 +122,15 @@ ts::AssetPackage samplePackage() {
     return p;
 }
 
-void patchU32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
+void patchU32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + i) = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint64_t sectionOffset(const std::vector<uint8_t>& bytes, ts::PackageSection section) {
+uint64_t sectionOffset(const std::vector<uint8_t>& bytes, ts::PackageSection section)
+{
     return ts::decodeRecord<ts::PackageHeader>(bytes.data()).section(section).offset;
 }
 
-}  // namespace testpkg
+} // namespace testpkg

@@ -2,13 +2,14 @@
 
 // A small package that uses every section and every kind of reference, and helpers to break it.
 
+#include "loader/AssetPackage.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "loader/AssetPackage.h"
-
-namespace testpkg {
+namespace testpkg
+{
 
 ts::AssetPackage samplePackage();
 
@@ -17,4 +18,4 @@ void patchU32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value);
 // Where section `section` begins in the written bytes.
 uint64_t sectionOffset(const std::vector<uint8_t>& bytes, ts::PackageSection section);
 
-}  // namespace testpkg
+} // namespace testpkg
