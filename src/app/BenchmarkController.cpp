@@ -1,0 +1,119 @@
+#include "app/BenchmarkController.h"
+
+#include "app/Application.h"
+#include "app/BenchmarkHost.h"
+#include "app/ConfigVariableStore.h"
+#include "app/Logger.h"
+#include "app/ResultFile.h"
+#include "app/ResultRecord.h"
+
+namespace
+{
+constexpr uint64_t untimedFrames = 3; // the first frames of a loop warm up and are not timed
+constexpr uint32_t benchmarkTileCount = 64;
+
+template <typename T> T settingValue(const char* name, T fallback)
+{
+    const TypedConfigVariable<T>* variable = ConfigVariableStore::instance().get<T>(name);
+    return variable ? variable->value : fallback;
+}
+} // namespace
+
+BenchmarkController::BenchmarkController() = default;
+
+void BenchmarkController::start(Application&)
+{
+    benchmarkMode = settingValue<bool>("BenchmarkMode", false);
+    started = true;
+
+    const uint64_t frameCount = host->getFrameCount();
+    if (frameCount > untimedFrames)
+        frameTimes.reserve(frameCount - untimedFrames);
+    sceneTime = 0.0;
+
+    host->startBehaviours();
+    host->seek(settingValue<uint32_t>("InitialFrame", 0));
+    host->enableRoot();
+    // A benchmark run always plays: it must reach its loop ends.
+    if (settingValue<bool>("Paused", false) && !benchmarkMode)
+        host->pause();
+    else
+        host->resume();
+    host->configurePresenter(benchmarkMode, benchmarkTileCount);
+    host->update(0.0f, 0.0f);
+    // Loops are counted from here, so a start frame past the end (which wraps at once) costs no loop.
+    lastLoopCounter = host->getLoopCounter();
+    loopsDone = 0;
+    timer.elapsed();
+}
+
+bool BenchmarkController::update(Application& app)
+{
+    if (!host)
+    {
+        Logger::instance().log(LogLevel::Error, 2048, "Benchmark has no scene to run.");
+        return false;
+    }
+    if (!started)
+    {
+        start(app);
+        return true;
+    }
+    const int64_t elapsed = timer.elapsed();
+    const uint64_t t = elapsed > 0 ? static_cast<uint64_t>(elapsed) : 0;
+    const double seconds = static_cast<double>(t) / 1e9;
+
+    // The frame index names the frame drawn during the interval just timed.
+    if (host->getFrame() >= untimedFrames)
+        frameTimes.push_back(t);
+
+    host->updateBehaviours();
+
+    const bool demoMode = settingValue<bool>("DemoMode", false);
+    const float step = demoMode ? static_cast<float>(seconds) : 1.0f / 60.0f;
+    sceneTime += step;
+    host->update(static_cast<float>(sceneTime), step);
+
+    const uint64_t loopCounter = host->getLoopCounter();
+    if (loopCounter == lastLoopCounter)
+        return true;
+    lastLoopCounter = loopCounter;
+    ++loopsDone;
+
+    if (!demoMode)
+    {
+        const TypedConfigVariable<std::string>* reportPath = ConfigVariableStore::instance().getString("ReportPath");
+        std::string path = reportPath ? reportPath->value : std::string();
+        if (!path.empty())
+            expandReportPath(path);
+        writeResults(path, app);
+    }
+    frameTimes.clear();
+
+    const int64_t loopCount = settingValue<int32_t>("LoopCount", -1);
+    return loopCount == -1 || static_cast<int64_t>(loopsDone) != loopCount;
+}
+
+void BenchmarkController::writeResults(std::string reportPath, Application& app)
+{
+    ResultRecord record;
+    record.setFilePath(app.getScenarioPath());
+    record.setVersion("1.0");
+    record.setName("Corvane GPU");
+    record.setSub("");
+    const uint64_t frameCount = host->getFrameCount();
+    record.setFrames(frameCount > untimedFrames ? frameCount - untimedFrames : 0, frameTimes);
+    record.setConfiguration(&ConfigVariableStore::instance());
+    record.setUseCommandStreams(app.getUseCommandStreams());
+    const uint32_t* size = app.getWorkGroupSize();
+    record.setWorkGroupSize(size[0], size[1], size[2]);
+    std::string text = record.toText();
+    if (settingValue<bool>("ResultUpload", false))
+    {
+        const UploadResult answer = uploader.upload(text);
+        record.setSubmissionId(answer.submissionId);
+        record.setReferenceUrl(answer.referenceUrl);
+        text = record.toText();
+    }
+    writeResultFile(reportPath, text);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/AppStage.h"
+#include "app/HighResolutionTimer.h"
+#include "app/ResultUploader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Application;
+class BenchmarkHost;
+
+// The measured run: times every frame, advances the scene by a fixed step (real time in demo
+// mode) and, at each loop end of the timeline, writes (and uploads) that loop's result.
+class BenchmarkController : public AppStage
+{
+public:
+    BenchmarkController();
+
+    // The scene the controller drives; set once the engine has loaded it.
+    void setHost(BenchmarkHost* value) { host = value; }
+
+    bool update(Application& application) override;
+    void start(Application& application);
+    void writeResults(std::string reportPath, Application& application);
+
+    // Loops whose end the run has seen so far.
+    uint64_t getLoopsDone() const { return loopsDone; }
+
+private:
+    HighResolutionTimer timer;
+    std::vector<uint64_t> frameTimes;
+    double sceneTime = 0.0;
+    uint64_t lastLoopCounter = 0;
+    uint64_t loopsDone = 0;
+    BenchmarkHost* host = nullptr;
+    bool started = false;
+    bool benchmarkMode = false;
+    ResultUploader uploader;
+};

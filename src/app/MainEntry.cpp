@@ -1,0 +1,110 @@
+#include "app/MainEntry.h"
+
+#include "app/Application.h"
+#include "app/BenchmarkController.h"
+#include "app/ConfigArguments.h"
+#include "app/ConfigVariableStore.h"
+#include "app/Logger.h"
+#include "app/Paths.h"
+#include "app/RunnerBackend.h"
+#include "app/TestTypes.h"
+#include "app/WindowApplication.h"
+
+#include <algorithm>
+
+RunnerObjects& runnerObjects()
+{
+    static RunnerObjects objects;
+    return objects;
+}
+
+void registerSettings()
+{
+    ConfigVariableStore& store = ConfigVariableStore::instance();
+    store.add<std::string>("FilePath", "vulkan.vzp");
+    store.add<std::string>("AssetPath", "");
+    store.add<std::string>("ReportPath", "");
+    store.add<uint32_t>("DebugLevel", 0);
+    store.add<uint32_t>("InitialFrame", 0);
+    store.add<bool>("VerticalSync", false);
+    store.add<bool>("BenchmarkMode", false);
+    store.add<bool>("Fullscreen", false);
+    store.add<bool>("DemoMode", false);
+    store.add<bool>("Paused", false);
+    store.add<Int2>("Resolution", Int2{1280, 720});
+    store.add<Int2>("RenderResolution", Int2{0, 0});
+    store.add<std::string>("TextureCompression", "");
+    store.add<std::string>("RenderPipeline", "highend");
+    store.add<bool>("UseSecondary", true);
+    store.add<int32_t>("LoopCount", -1);
+    store.add<bool>("ProgressBar", false);
+    store.add<std::string>("TestType", "");
+    store.add<bool>("ResultUpload", false);
+    store.find("DebugLevel")->readOnly = true;
+}
+
+WindowApplication* MainEntry(int argc, const char* const* argv)
+{
+    ConfigVariableStore& store = ConfigVariableStore::instance();
+    const std::string configPath = ts::makeExternalPath("config");
+    registerSettings();
+
+    RunnerObjects& objects = runnerObjects();
+    objects.application = new Application();
+
+    loadConfigFile(configPath, store);
+    parseCommandLine(argc, argv, store);
+    applyTestType(store);
+
+    TypedConfigVariable<Int2>* renderResolution = store.getInt2("RenderResolution");
+    if ((renderResolution->value.x == 0 || renderResolution->value.y == 0) && !renderResolution->readOnly)
+        renderResolution->value = store.getInt2("Resolution")->value;
+
+    objects.benchmarkMode = store.getBool("BenchmarkMode")->value;
+    objects.controller = new BenchmarkController();
+
+    const Int2 resolution = store.getInt2("Resolution")->value;
+    auto* window = new WindowApplication(static_cast<uint64_t>(std::max(resolution.x, 1)),
+                                         static_cast<uint64_t>(std::max(resolution.y, 1)),
+                                         store.getBool("Fullscreen")->value);
+    window->setResizable(false);
+    objects.window = window;
+    objects.application->setWindow(window);
+
+    objects.application->addStage(objects.controller);
+
+    window->setRenderMethod(renderApplication);
+    window->setInit(initApplication);
+    window->setShutdown(shutdownApplication);
+
+    Logger::instance().log(LogLevel::Debug, 2048, "MainEntry end");
+    return window;
+}
+
+bool initApplication(RunnerBackend& graphics)
+{
+    ConfigVariableStore& store = ConfigVariableStore::instance();
+    Application& application = *runnerObjects().application;
+    const TypedConfigVariable<bool>* fullscreen = store.getBool("Fullscreen");
+    if (fullscreen && fullscreen->value)
+        applyExperienceResolution(store, application.getWindow()->getWidth(), application.getWindow()->getHeight());
+    return graphics.setUpEngine(application, !runnerObjects().benchmarkMode);
+}
+
+bool renderApplication()
+{
+    Application& application = *runnerObjects().application;
+    const bool running = application.runStages();
+    if (!running)
+        application.getWindow()->stop();
+    return running;
+}
+
+void shutdownApplication()
+{
+    RunnerObjects& objects = runnerObjects();
+    delete objects.controller;
+    objects.controller = nullptr;
+    delete objects.application;
+    objects.application = nullptr;
+}

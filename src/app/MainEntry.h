@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+class Application;
+class BenchmarkController;
+class RunnerBackend;
+class WindowApplication;
+
+// The runner's process-wide application objects, made by MainEntry and deleted by the shutdown
+// callback.
+struct RunnerObjects
+{
+    Application* application = nullptr;
+    BenchmarkController* controller = nullptr;
+    WindowApplication* window = nullptr; // lives to the end of the process
+    bool benchmarkMode = false; // "BenchmarkMode" after the test type was applied
+};
+
+RunnerObjects& runnerObjects();
+
+// Registers every setting, reads the "config" file and the command line, applies the test type,
+// makes the application objects and queues the stages. Returns the configured window.
+WindowApplication* MainEntry(int argc, const char* const* argv);
+
+// Registers the runner's settings with their defaults; "DebugLevel" is then read-only.
+void registerSettings();
+
+// The window callbacks MainEntry installs.
+bool initApplication(RunnerBackend& graphics);
+void shutdownApplication();
+bool renderApplication();

@@ -1,0 +1,27 @@
+#pragma once
+
+class Application;
+class WindowApplication;
+
+// The graphics side of a runner (Vulkan or OpenGL): what the window and the frame loop ask of it.
+class RunnerBackend
+{
+public:
+    virtual ~RunnerBackend() = default;
+
+    virtual const char* windowTitle() const = 0;
+    // Window hints given before the window is made (the client API among them).
+    virtual void setWindowHints() = 0;
+    // After the window exists; false when no graphics context could be made.
+    virtual bool createGraphicsContext(WindowApplication& window) = 0;
+    // From the init callback: the engine objects the application's stages use (presenter, queue,
+    // renderer, scenario). False ends the start.
+    virtual bool setUpEngine(Application& application, bool interactive) = 0;
+
+    virtual void beginFrame() = 0;
+    virtual void endFrame() = 0;
+    virtual void waitIdle() = 0;
+    // Teardown, in this order with a pause between: the graphics context, then the device.
+    virtual void destroyGraphicsContext() = 0;
+    virtual void destroyDevice() = 0;
+};

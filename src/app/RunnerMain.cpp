@@ -1,0 +1,168 @@
+#include "app/RunnerMain.h"
+
+#include "app/ConfigVariableStore.h"
+#include "app/Input.h"
+#include "app/Logger.h"
+#include "app/MainEntry.h"
+#include "app/ResultFile.h"
+#include "app/RunnerBackend.h"
+#include "app/WindowApplication.h"
+
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// A benchmark run's result is its whole purpose: a run that could not leave one must say so.
+bool benchmarkResultMissing()
+{
+    const TypedConfigVariable<bool>* demoMode = ConfigVariableStore::instance().getBool("DemoMode");
+    if (!runnerObjects().benchmarkMode || (demoMode && demoMode->value))
+        return false;
+    return resultFileFailures() > 0 || resultFilesWritten() == 0;
+}
+} // namespace
+
+int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
+{
+    WindowApplication* window = AppInit(argc, argv, backend);
+    if (!window)
+        return -1;
+    Logger::instance().log(LogLevel::Debug, 2048, "Entering Rendering loop");
+    if (!window->getRenderMethod())
+    {
+        Logger::instance().log(LogLevel::Debug, 2048, "Window has no renderMethod.");
+        return -1;
+    }
+    while (window->isRunning())
+    {
+        glfwPollEvents();
+        keyboardInput().update();
+        backend.beginFrame();
+        window->getRenderMethod()();
+        backend.endFrame();
+    }
+    Logger::instance().log(LogLevel::Debug, 2048, "Shutting down.");
+    const bool resultMissing = benchmarkResultMissing();
+    shutdownWindow(*window, backend);
+    if (resultMissing)
+    {
+        Logger::instance().log(LogLevel::Error, 2048, "The benchmark run wrote no result file.");
+        return 1;
+    }
+    return 0;
+}
+
+WindowApplication* AppInit(int argc, const char* const* argv, RunnerBackend& backend)
+{
+    WindowApplication* window = MainEntry(argc, argv);
+    if (!window)
+    {
+        Logger::instance().log(LogLevel::FatalError, 2048, "No Support for a window application on this platform yet.\n");
+        return nullptr;
+    }
+    if (!initWindow(*window, backend))
+        return nullptr;
+    if (!window->getInit() || !window->getInit()(backend))
+    {
+        Logger::instance().log(LogLevel::Error, 2048, "Application initialization failure.\n");
+        return nullptr;
+    }
+    window->setRunning(true);
+    return window;
+}
+
+bool initWindow(WindowApplication& window, RunnerBackend& backend)
+{
+    glfwSetErrorCallback(windowErrorCallback);
+    if (glfwInit() != GLFW_TRUE)
+    {
+        Logger::instance().log(LogLevel::FatalError, 2048, "Could not start GLFW: no display to open a window on.");
+        return false;
+    }
+    backend.setWindowHints();
+    if (!createGlfwWindow(window, backend.windowTitle()))
+        return false;
+    if (!backend.createGraphicsContext(window))
+    {
+        Logger::instance().log(LogLevel::FatalError, 2048, "Could not create the graphics context.");
+        return false;
+    }
+    resetInput(*window.getInputContext());
+    return true;
+}
+
+bool createGlfwWindow(WindowApplication& window, const char* title)
+{
+    const TypedConfigVariable<bool>* fullscreenVariable = ConfigVariableStore::instance().getBool("Fullscreen");
+    const bool fullscreen = fullscreenVariable && fullscreenVariable->value;
+    window.setFullscreen(fullscreen);
+
+    GLFWwindow* handle = nullptr;
+    if (fullscreen)
+    {
+        GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+        const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+        if (!mode)
+        {
+            Logger::instance().log(LogLevel::FatalError, 2048, "Could not find a monitor for the fullscreen window.");
+            return false;
+        }
+        window.setWidth(static_cast<uint64_t>(mode->width));
+        window.setHeight(static_cast<uint64_t>(mode->height));
+        glfwWindowHint(GLFW_RED_BITS, mode->redBits);
+        glfwWindowHint(GLFW_GREEN_BITS, mode->greenBits);
+        glfwWindowHint(GLFW_BLUE_BITS, mode->blueBits);
+        glfwWindowHint(GLFW_REFRESH_RATE, mode->refreshRate);
+        handle = glfwCreateWindow(mode->width, mode->height, title, monitor, nullptr);
+    }
+    else
+    {
+        glfwWindowHint(GLFW_RESIZABLE, window.isResizable() ? GLFW_TRUE : GLFW_FALSE);
+        handle = glfwCreateWindow(static_cast<int>(window.getWidth()), static_cast<int>(window.getHeight()), title,
+                                  nullptr, nullptr);
+    }
+    if (!handle)
+    {
+        Logger::instance().log(LogLevel::FatalError, 2048, "Could not create the window \"%s\".", title);
+        return false;
+    }
+    window.setGlfwWindow(handle);
+    glfwSetWindowUserPointer(handle, &window);
+    glfwSetWindowCloseCallback(handle, windowCloseCallback);
+    glfwSetMouseButtonCallback(handle, windowMouseButtonCallback);
+    glfwSetScrollCallback(handle, windowScrollCallback);
+    glfwSetKeyCallback(handle, windowKeyCallback);
+    glfwSetCharCallback(handle, windowCharCallback);
+    glfwSetCursorPosCallback(handle, windowCursorPosCallback);
+    return true;
+}
+
+void shutdownWindow(WindowApplication& window, RunnerBackend& backend)
+{
+    backend.waitIdle();
+    if (window.getShutdown())
+        window.getShutdown()();
+    backend.destroyGraphicsContext();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    backend.destroyDevice();
+    glfwDestroyWindow(window.getGlfwWindow());
+    window.setGlfwWindow(nullptr);
+    glfwTerminate();
+}
+
+void windowCloseCallback(GLFWwindow* handle)
+{
+    auto* window = static_cast<WindowApplication*>(glfwGetWindowUserPointer(handle));
+    Logger::instance().log(LogLevel::Debug, 2048, "Closing window");
+    if (window)
+        window->stop();
+    glfwSetWindowShouldClose(handle, GLFW_FALSE);
+}
+
+void windowErrorCallback(int, const char* description)
+{
+    Logger::instance().log(LogLevel::Debug, 2048, "Window error %s", description ? description : "");
+}

@@ -1,0 +1,121 @@
+#include "app/TestTypes.h"
+
+#include "app/ConfigVariableStore.h"
+#include "app/Paths.h"
+#include "app/ResultFile.h"
+#include "app/ScreenSize.h"
+
+#include <sys/stat.h>
+
+#include <set>
+
+namespace
+{
+// The primary screen's size; before the window exists this asks the window system directly, and
+// without a screen the window's own "Resolution" stands in.
+Int2 nativeResolution(const ConfigVariableStore& store)
+{
+    Int2 size;
+    if (primaryScreenSize(size.x, size.y))
+        return size;
+    const TypedConfigVariable<Int2>* resolution = store.get<Int2>("Resolution");
+    return resolution ? resolution->value : Int2{1280, 720};
+}
+
+bool reportPathEmpty(const ConfigVariableStore& store)
+{
+    const TypedConfigVariable<std::string>* path = store.get<std::string>("ReportPath");
+    return !path || path->value.empty();
+}
+
+void officialTail(ConfigVariableStore& store)
+{
+    store.add<bool>("BenchmarkMode", true);
+    store.add<int32_t>("LoopCount", 1);
+    if (reportPathEmpty(store))
+        makeDefaultReportPath(store);
+}
+} // namespace
+
+bool isOfficialTestType(const std::string& name)
+{
+    static const std::set<std::string> official = {"OfficialMedium", "OfficialHigh", "OfficialNative"};
+    return official.count(name) > 0;
+}
+
+void applyOfficialPreset(ConfigVariableStore& store, const std::string& name)
+{
+    if (name == "OfficialMedium")
+    {
+        store.add<Int2>("RenderResolution", Int2{1920, 1080});
+        store.add<std::string>("RenderPipeline", "lowend");
+    }
+    else if (name == "OfficialHigh")
+    {
+        store.add<Int2>("RenderResolution", Int2{3840, 2160});
+        store.add<std::string>("RenderPipeline", "highend");
+    }
+    else if (name == "OfficialNative")
+    {
+        store.add<Int2>("RenderResolution", nativeResolution(store));
+        store.add<std::string>("RenderPipeline", "lowend");
+    }
+    else
+        return;
+    officialTail(store);
+}
+
+void applyExperiencePreset(ConfigVariableStore& store, const std::string& name)
+{
+    store.add<std::string>("RenderPipeline", name == "ExperienceHigh" ? "highend" : "lowend");
+    store.add<bool>("DemoMode", true);
+    store.add<int32_t>("LoopCount", 1);
+    store.add<bool>("BenchmarkMode", false);
+    store.add<std::string>("ReportPath", "");
+}
+
+void applyCustomPreset(ConfigVariableStore& store)
+{
+    store.add<bool>("BenchmarkMode", true);
+    if (reportPathEmpty(store))
+        makeDefaultReportPath(store);
+}
+
+void applyTestType(ConfigVariableStore& store)
+{
+    const TypedConfigVariable<std::string>* testType = store.get<std::string>("TestType");
+    const std::string type = testType ? testType->value : std::string();
+    if (type.empty())
+        return;
+    if (type == "Custom")
+        applyCustomPreset(store);
+    else if (isOfficialTestType(type))
+        applyOfficialPreset(store, type);
+    else
+        applyExperiencePreset(store, type);
+}
+
+void applyExperienceResolution(ConfigVariableStore& store, uint64_t width, uint64_t height)
+{
+    const TypedConfigVariable<std::string>* testType = store.get<std::string>("TestType");
+    if (!testType || (testType->value != "ExperienceHigh" && testType->value != "ExperienceMedium"))
+        return;
+    const Int2 size{static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    store.add<Int2>("RenderResolution", size);
+    store.add<Int2>("Resolution", size);
+}
+
+void makeDefaultReportPath(ConfigVariableStore& store)
+{
+    const TypedConfigVariable<std::string>* pipeline = store.get<std::string>("RenderPipeline");
+    const std::string name = (pipeline ? pipeline->value : std::string()) + "_" + formatTimestamp() + ".json";
+    const std::string folder = makeResultsFolder("results");
+    store.add<std::string>("ReportPath", folder + "/" + name);
+}
+
+std::string makeResultsFolder(const std::string& name)
+{
+    const std::string folder = ts::makeExternalPath(name);
+    mkdir(folder.c_str(), 0777); // an existing folder is fine; a failure shows when the file is written
+    return folder;
+}

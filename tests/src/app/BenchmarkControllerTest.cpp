@@ -1,0 +1,201 @@
+#include "FakeBenchmarkHost.h"
+#include "ResultsServer.h"
+#include "app/Application.h"
+#include "app/BenchmarkController.h"
+#include "app/ConfigVariableStore.h"
+#include "app/MainEntry.h"
+#include "json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+json::Value readJson(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return json::parse(text.str(), nullptr);
+}
+
+class BenchmarkControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("controller_" + std::to_string(getpid()) + "_" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        store().clear();
+        registerSettings();
+        store().getBool("BenchmarkMode")->value = true;
+        store().getString("ReportPath")->value = (folder / "loop_${LOOP_COUNT}.json").string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    static ConfigVariableStore& store() { return ConfigVariableStore::instance(); }
+
+    // Runs the controller until its stage ends or the frame limit is reached; returns the frames run.
+    int run(BenchmarkController& controller, FakeBenchmarkHost& host, int limit = 1000)
+    {
+        controller.setHost(&host);
+        int frames = 0;
+        while (frames < limit)
+        {
+            ++frames;
+            if (!controller.update(application))
+                break;
+        }
+        return frames;
+    }
+
+    std::vector<fs::path> resultFiles() const
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path folder;
+    Application application;
+};
+} // namespace
+
+TEST_F(BenchmarkControllerTest, FirstFrameOnlySetsTheRunUp)
+{
+    store().getUInt("InitialFrame")->value = 4;
+    FakeBenchmarkHost host(10);
+    BenchmarkController controller;
+    controller.setHost(&host);
+    EXPECT_TRUE(controller.update(application));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"startBehaviours", "seek 4", "enableRoot", "configure tiled 64"}));
+    ASSERT_EQ(host.updates.size(), 1u);
+    EXPECT_EQ(host.updates[0].step, 0.0f);
+    EXPECT_EQ(host.frame, 4u);
+    EXPECT_EQ(host.behaviourUpdates, 0);
+
+    EXPECT_TRUE(controller.update(application));
+    EXPECT_FLOAT_EQ(host.updates.back().step, 1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(host.updates.back().time, 1.0f / 60.0f);
+    EXPECT_EQ(host.behaviourUpdates, 1);
+}
+
+TEST_F(BenchmarkControllerTest, EachLoopWritesOneFileWithItsTimedFrames)
+{
+    store().getInt("LoopCount")->value = 3;
+    FakeBenchmarkHost host(10);
+    BenchmarkController controller;
+    // One set-up frame, then ten frames per loop.
+    EXPECT_EQ(run(controller, host), 1 + 3 * 10);
+    const std::vector<fs::path> files = resultFiles();
+    ASSERT_EQ(files.size(), 3u);
+    for (const fs::path& file : files)
+    {
+        SCOPED_TRACE(file.string());
+        const json::Value document = readJson(file);
+        EXPECT_EQ(json::asInt(document["frames"]["count"]), 7);
+        EXPECT_EQ(json::asArray(document["frames"]["frameTimes"]).size(), 7u);
+        EXPECT_GT(json::asInt(document["result"]["score"]), 0);
+        EXPECT_EQ(json::asString(document["configuration"]["reportPath"]),
+                  (folder / "loop_${LOOP_COUNT}.json").string());
+    }
+}
+
+TEST_F(BenchmarkControllerTest, RunEndsAfterExactlyLoopCountLoops)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t initialFrame;
+        bool paused;
+        bool demoMode;
+        size_t files;
+    };
+    const Case cases[] = {
+        {"start frame past the end", 25, false, false, 2},
+        {"start frame inside the loop", 6, false, false, 2},
+        {"paused", 0, true, false, 2},
+        {"demo mode writes nothing", 0, false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& file : resultFiles())
+            fs::remove(file);
+        store().getInt("LoopCount")->value = 2;
+        store().getUInt("InitialFrame")->value = c.initialFrame;
+        store().getBool("Paused")->value = c.paused;
+        store().getBool("DemoMode")->value = c.demoMode;
+        FakeBenchmarkHost host(10);
+        BenchmarkController controller;
+        EXPECT_LT(run(controller, host), 1000);
+        EXPECT_EQ(controller.getLoopsDone(), 2u);
+        EXPECT_EQ(resultFiles().size(), c.files);
+    }
+}
+
+TEST_F(BenchmarkControllerTest, EndlessAndUnreachableLoopCountsKeepRunning)
+{
+    for (int32_t loopCount : {-1, 0, -2})
+    {
+        SCOPED_TRACE(loopCount);
+        for (const fs::path& file : resultFiles())
+            fs::remove(file);
+        store().getInt("LoopCount")->value = loopCount;
+        FakeBenchmarkHost host(5);
+        BenchmarkController controller;
+        EXPECT_EQ(run(controller, host, 1 + 4 * 5), 1 + 4 * 5);
+        EXPECT_EQ(resultFiles().size(), 4u);
+    }
+}
+
+TEST_F(BenchmarkControllerTest, ShortTimelineKeepsNoFrameTime)
+{
+    store().getInt("LoopCount")->value = 1;
+    store().getString("ReportPath")->value = (folder / "short.json").string();
+    FakeBenchmarkHost host(3);
+    BenchmarkController controller;
+    run(controller, host);
+    const json::Value document = readJson(folder / "short.json");
+    EXPECT_EQ(json::asInt(document["frames"]["count"]), 0);
+    EXPECT_TRUE(json::asArray(document["frames"]["frameTimes"]).empty());
+    EXPECT_EQ(json::write(document["result"]), "{}");
+}
+
+TEST_F(BenchmarkControllerTest, UploadedLoopsCarryTheirOwnAnswer)
+{
+    ResultsServer server({R"(ok:{"submission_id": 31, "reference_url": "https://example.test/31"})", "status:503"});
+    ResultsAddress address(server.address());
+    store().getBool("ResultUpload")->value = true;
+    store().getInt("LoopCount")->value = 2;
+    FakeBenchmarkHost host(5);
+    BenchmarkController controller;
+    run(controller, host);
+    const std::vector<fs::path> files = resultFiles();
+    ASSERT_EQ(files.size(), 2u);
+    const json::Value first = readJson(files[0]);
+    EXPECT_EQ(json::asInt(first["result"]["id"]), 31);
+    EXPECT_EQ(json::asString(first["result"]["url"]), "https://example.test/31");
+    const json::Value second = readJson(files[1]);
+    EXPECT_EQ(json::asInt(second["result"]["id"]), -1);
+    EXPECT_EQ(json::asString(second["result"]["url"]), "");
+    EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(BenchmarkControllerTest, WithoutASceneTheStageEnds)
+{
+    BenchmarkController controller;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(controller.update(application));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("[ERROR]"), std::string::npos);
+}
