@@ -16,17 +16,19 @@
 namespace
 {
 // A benchmark run's result is its whole purpose: a run that could not leave one must say so.
-bool benchmarkResultMissing()
+bool benchmarkResultMissing(int writtenBefore, int failuresBefore)
 {
     const TypedConfigVariable<bool>* demoMode = ConfigVariableStore::instance().getBool("DemoMode");
     if (!runnerObjects().benchmarkMode || (demoMode && demoMode->value))
         return false;
-    return resultFileFailures() > 0 || resultFilesWritten() == 0;
+    return resultFileFailures() > failuresBefore || resultFilesWritten() == writtenBefore;
 }
 } // namespace
 
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
 {
+    const int writtenBefore = resultFilesWritten();
+    const int failuresBefore = resultFileFailures();
     WindowApplication* window = AppInit(argc, argv, backend);
     if (!window)
         return -1;
@@ -45,7 +47,7 @@ int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
         backend.endFrame();
     }
     Logger::instance().log(LogLevel::Debug, 2048, "Shutting down.");
-    const bool resultMissing = benchmarkResultMissing();
+    const bool resultMissing = benchmarkResultMissing(writtenBefore, failuresBefore);
     shutdownWindow(*window, backend);
     if (resultMissing)
     {

@@ -1,0 +1,162 @@
+#include "app/Application.h"
+#include "app/ConfigVariableStore.h"
+#include "app/MainEntry.h"
+#include "app/ScreenSize.h"
+#include "app/WindowApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// What a test type leaves in the settings after MainEntry.
+struct Expected
+{
+    bool benchmarkMode;
+    bool demoMode;
+    int32_t loopCount;
+    Int2 renderResolution;
+    const char* renderPipeline;
+    std::string reportPath; // a regular expression
+};
+
+struct PresetCase
+{
+    const char* name;
+    std::vector<const char*> arguments;
+    Expected expected;
+};
+
+class MainEntryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        folder = fs::temp_directory_path() / ("main_entry_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    // Runs MainEntry on the arguments (after the program path) and releases what it made.
+    WindowApplication* start(const std::vector<const char*>& arguments)
+    {
+        ConfigVariableStore::instance().clear();
+        std::vector<const char*> argv = {"CorvaneGPU_vk"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return MainEntry(static_cast<int>(argv.size()), argv.data());
+    }
+    void finish()
+    {
+        shutdownApplication();
+        delete runnerObjects().window;
+        runnerObjects().window = nullptr;
+    }
+
+    fs::path previous;
+    fs::path folder;
+};
+
+ConfigVariableStore& store()
+{
+    return ConfigVariableStore::instance();
+}
+} // namespace
+
+TEST_F(MainEntryTest, TestTypePresets)
+{
+    const std::string stamp = R"(\d{4}-\d{2}-\d{2}-\d{2}_\d{2}_\d{2}\.json)";
+    const std::vector<PresetCase> cases = {
+        {"no test type", {}, {false, false, -1, {1280, 720}, "highend", ""}},
+        {"official high overrides the command line",
+         {"TestType", "OfficialHigh", "LoopCount", "5", "RenderResolution", "800x600", "RenderPipeline", "lowend"},
+         {true, false, 1, {3840, 2160}, "highend", ("results/highend_" + stamp).c_str()}},
+        {"official medium", {"-TestType", "OfficialMedium"}, {true, false, 1, {1920, 1080}, "lowend", "results/lowend_.*"}},
+        {"official keeps a given report path",
+         {"TestType", "OfficialMedium", "ReportPath", "mine.json"},
+         {true, false, 1, {1920, 1080}, "lowend", "mine\\.json"}},
+        {"experience medium clears the report path",
+         {"TestType", "ExperienceMedium", "ReportPath", "mine.json", "BenchmarkMode", "true"},
+         {false, true, 1, {1280, 720}, "lowend", ""}},
+        {"experience high", {"TestType", "ExperienceHigh"}, {false, true, 1, {1280, 720}, "highend", ""}},
+        {"unknown and lower-case types are experience runs",
+         {"TestType", "custom", "RenderPipeline", "highend"},
+         {false, true, 1, {1280, 720}, "lowend", ""}},
+        {"custom keeps the pipeline's spelling in the report path",
+         {"TestType", "Custom", "RenderPipeline", "HighEnd"},
+         {true, false, -1, {1280, 720}, "HighEnd", "results/HighEnd_.*"}},
+        {"a zero render size takes the window's",
+         {"Resolution", "640x480", "RenderResolution", "0x600"},
+         {false, false, -1, {640, 480}, "highend", ""}},
+    };
+    for (const PresetCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WindowApplication* window = start(c.arguments);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(store().getBool("BenchmarkMode")->value, c.expected.benchmarkMode);
+        EXPECT_EQ(runnerObjects().benchmarkMode, c.expected.benchmarkMode);
+        EXPECT_EQ(store().getBool("DemoMode")->value, c.expected.demoMode);
+        EXPECT_EQ(store().getInt("LoopCount")->value, c.expected.loopCount);
+        EXPECT_EQ(store().getInt2("RenderResolution")->value.x, c.expected.renderResolution.x);
+        EXPECT_EQ(store().getInt2("RenderResolution")->value.y, c.expected.renderResolution.y);
+        EXPECT_EQ(store().getString("RenderPipeline")->value, c.expected.renderPipeline);
+        const std::string reportPath = store().getString("ReportPath")->value;
+        EXPECT_TRUE(std::regex_match(reportPath, std::regex(c.expected.reportPath))) << reportPath;
+        if (reportPath.rfind("results/", 0) == 0)
+        {
+            EXPECT_TRUE(fs::is_directory("results"));
+        }
+        finish();
+    }
+}
+
+TEST_F(MainEntryTest, OfficialNativeRendersAtTheScreenSize)
+{
+    Int2 screen;
+    const bool hasScreen = primaryScreenSize(screen.x, screen.y);
+    start({"TestType", "OfficialNative", "Resolution", "1024x768"});
+    const Int2 size = store().getInt2("RenderResolution")->value;
+    const Int2 expected = hasScreen ? screen : Int2{1024, 768};
+    EXPECT_EQ(size.x, expected.x);
+    EXPECT_EQ(size.y, expected.y);
+    EXPECT_EQ(store().getString("RenderPipeline")->value, "lowend");
+    finish();
+}
+
+TEST_F(MainEntryTest, SettingsWindowAndCallbacks)
+{
+    // The "config" file is read first, the command line wins; "DebugLevel" cannot be set.
+    {
+        std::ofstream config("config");
+        config << "Resolution 800x600 # window\nFullscreen false\nDebugLevel 1\nLoopCount 4\n";
+    }
+    WindowApplication* window = start({"LoopCount", "2", "--debuglevel", "1"});
+    EXPECT_EQ(store().getUInt("DebugLevel")->value, 0u);
+    EXPECT_TRUE(store().getUInt("DebugLevel")->readOnly);
+    EXPECT_EQ(store().getInt("LoopCount")->value, 2);
+    EXPECT_EQ(store().getString("FilePath")->value, "vulkan.vzp");
+    EXPECT_TRUE(store().getBool("UseSecondary")->value);
+    EXPECT_EQ(window->getWidth(), 800u);
+    EXPECT_EQ(window->getHeight(), 600u);
+    EXPECT_FALSE(window->isFullscreen());
+    EXPECT_FALSE(window->isResizable());
+    EXPECT_EQ(runnerObjects().application->getWindow(), window);
+    EXPECT_EQ(window->getInit(), &initApplication);
+    EXPECT_EQ(window->getShutdown(), &shutdownApplication);
+    EXPECT_EQ(window->getRenderMethod(), &renderApplication);
+    finish();
+}

@@ -1,0 +1,196 @@
+#include "FakeBenchmarkHost.h"
+#include "app/BenchmarkController.h"
+#include "app/MainEntry.h"
+#include "app/RunnerBackend.h"
+#include "app/RunnerMain.h"
+#include "app/WindowApplication.h"
+
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace
+{
+// A graphics side that draws nothing: it records the loop's calls and gives the controller a
+// fake timeline; it can close the window after a number of frames, as a user would.
+class RecordingBackend : public RunnerBackend
+{
+public:
+    const char* windowTitle() const override { return "Corvane GPU <Vulkan>"; }
+    void setWindowHints() override
+    {
+        glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    }
+    bool createGraphicsContext(WindowApplication& created) override
+    {
+        window = &created;
+        calls.push_back("context");
+        return true;
+    }
+    bool setUpEngine(Application&, bool interactive) override
+    {
+        calls.push_back(interactive ? "setUp interactive" : "setUp benchmark");
+        runnerObjects().controller->setHost(&host);
+        return setUpSucceeds;
+    }
+    void beginFrame() override
+    {
+        ++frames;
+        calls.push_back("begin");
+        if (frames == closeAtFrame)
+            windowCloseCallback(window->getGlfwWindow());
+    }
+    void endFrame() override { calls.push_back("end"); }
+    void waitIdle() override { calls.push_back("waitIdle"); }
+    void destroyGraphicsContext() override
+    {
+        calls.push_back(runnerObjects().application ? "destroyContext before shutdown" : "destroyContext");
+    }
+    void destroyDevice() override { calls.push_back("destroyDevice"); }
+
+    FakeBenchmarkHost host{6};
+    WindowApplication* window = nullptr;
+    std::vector<std::string> calls;
+    int frames = 0;
+    int closeAtFrame = -1;
+    bool setUpSucceeds = true;
+};
+
+class RunnerMainTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        folder = fs::temp_directory_path() / ("runner_main_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    void TearDown() override
+    {
+        delete runnerObjects().window;
+        runnerObjects().window = nullptr;
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    int run(RecordingBackend& backend, std::vector<const char*> arguments)
+    {
+        arguments.insert(arguments.begin(), "CorvaneGPU_vk");
+        testing::internal::CaptureStdout();
+        const int code = runnerMain(static_cast<int>(arguments.size()), arguments.data(), backend);
+        log = testing::internal::GetCapturedStdout();
+        return code;
+    }
+
+    std::vector<std::string> tail(const RecordingBackend& backend, size_t count)
+    {
+        const auto& calls = backend.calls;
+        return std::vector<std::string>(calls.end() - static_cast<long>(std::min(count, calls.size())), calls.end());
+    }
+
+    fs::path previous;
+    fs::path folder;
+    std::string log;
+};
+} // namespace
+
+TEST_F(RunnerMainTest, BenchmarkRunWritesItsLoopsAndTearsDownInOrder)
+{
+    RecordingBackend backend;
+    const int code = run(backend, {"TestType", "Custom", "LoopCount", "2", "ReportPath", "run_${LOOP_COUNT}.json",
+                                   "Resolution", "160x90"});
+    EXPECT_EQ(code, 0) << log;
+    EXPECT_TRUE(fs::exists("run_0.json"));
+    EXPECT_TRUE(fs::exists("run_1.json"));
+    EXPECT_EQ(backend.calls[0], "context");
+    EXPECT_EQ(backend.calls[1], "setUp benchmark");
+    // The stage that ends the run still has its frame ended; then the ordered teardown.
+    EXPECT_EQ(tail(backend, 5),
+              (std::vector<std::string>{"begin", "end", "waitIdle", "destroyContext", "destroyDevice"}));
+    EXPECT_EQ(backend.frames, 1 + 2 * 6);
+    EXPECT_NE(log.find("[DEBUG] Entering Rendering loop"), std::string::npos);
+    EXPECT_NE(log.find("[DEBUG] Shutting down."), std::string::npos);
+}
+
+TEST_F(RunnerMainTest, ClosingTheWindowEndsTheRunAfterThatFrame)
+{
+    RecordingBackend backend;
+    backend.closeAtFrame = 4;
+    EXPECT_EQ(run(backend, {"Resolution", "160x90"}), 0) << log;
+    EXPECT_EQ(backend.calls[1], "setUp interactive");
+    EXPECT_EQ(backend.frames, 4);
+    EXPECT_EQ(tail(backend, 4), (std::vector<std::string>{"end", "waitIdle", "destroyContext", "destroyDevice"}));
+    EXPECT_NE(log.find("[DEBUG] Closing window"), std::string::npos);
+}
+
+TEST_F(RunnerMainTest, FailedStartsEndWithMinusOne)
+{
+    {
+        RecordingBackend backend;
+        backend.setUpSucceeds = false;
+        EXPECT_EQ(run(backend, {"Resolution", "160x90"}), -1);
+        EXPECT_NE(log.find("[ERROR] Application initialization failure.\n"), std::string::npos) << log;
+        EXPECT_EQ(backend.frames, 0);
+        shutdownApplication();
+        glfwDestroyWindow(backend.window->getGlfwWindow());
+        glfwTerminate();
+    }
+    {
+        const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        unsetenv("DISPLAY");
+        RecordingBackend backend;
+        EXPECT_EQ(run(backend, {}), -1);
+        EXPECT_NE(log.find("[FATAL ERROR] "), std::string::npos) << log;
+        EXPECT_TRUE(backend.calls.empty());
+        shutdownApplication();
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
+    }
+}
+
+TEST_F(RunnerMainTest, BenchmarkRunWithoutAResultFileFails)
+{
+    RecordingBackend backend;
+    const int code = run(backend, {"TestType", "Custom", "LoopCount", "1", "ReportPath", "missing/run.json",
+                                   "Resolution", "160x90"});
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(log.find("[ERROR] Could not write the result file missing/run.json"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] The benchmark run wrote no result file."), std::string::npos);
+}
+
+TEST_F(RunnerMainTest, VulkanRunnerProgramOpensItsWindowAndEnds)
+{
+    const char* binaries = std::getenv("CORVANE_BIN_DIR");
+    ASSERT_NE(binaries, nullptr);
+    const std::string program = std::string(binaries) + "/CorvaneGPU_vk";
+    std::vector<std::string> args = {program, "TestType", "ExperienceMedium", "Resolution", "160x90"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
