@@ -1,0 +1,7 @@
+#include "ScreenSize.h"
+
+namespace ts {
+
+std::unique_ptr<ScreenSize> screenSize;
+
+} // namespace ts
