@@ -2,16 +2,18 @@
 
 #include <cstdint>
 
+namespace ts {
 class Mesh;
 class Material;
+}  // namespace ts
 class RenderProxy;
 
 // The owner's callbacks, in the order transform, visibility, mesh, materials, then the owner itself.
 struct RenderProxyCallbacks {
     void (*transform)(RenderProxy* proxy, const float* matrix, void* context) = nullptr;
     void (*visibility)(RenderProxy* proxy, bool visible, void* context) = nullptr;
-    void (*mesh)(RenderProxy* proxy, Mesh* mesh, void* context) = nullptr;
-    void (*materials)(RenderProxy* proxy, Material* const* materials, uint64_t count, void* context) = nullptr;
+    void (*mesh)(RenderProxy* proxy, ts::Mesh* mesh, void* context) = nullptr;
+    void (*materials)(RenderProxy* proxy, ts::Material* const* materials, uint64_t count, void* context) = nullptr;
     void* context = nullptr;
 };
 
