@@ -14,7 +14,7 @@ namespace ts
 // back end reports that no frame in flight can read it, then it is handed out again.
 class DescriptorLayoutPool
 {
-public:
+  public:
     static constexpr uint32_t GrowthStep = 20;
 
     DescriptorLayoutPool(gfx::Device* device, const gfx::DescriptorBinding* bindings, uint64_t count);
@@ -33,7 +33,7 @@ public:
     uint64_t getReleasedCount() const { return releasedSets.size(); }
     uint64_t getPoolCount() const { return pools.size(); }
 
-private:
+  private:
     gfx::DescriptorSetLayout* layout;
     std::vector<gfx::DescriptorBinding> bindings;
     std::vector<gfx::DescriptorPool*> pools;
@@ -47,7 +47,7 @@ private:
 // pointer value.
 class DescriptorSetAllocator
 {
-public:
+  public:
     explicit DescriptorSetAllocator(gfx::Device* device);
     ~DescriptorSetAllocator();
 
@@ -63,7 +63,7 @@ public:
 
     DescriptorLayoutPool* getLayoutPool(uint64_t layoutId) const;
 
-private:
+  private:
     std::unordered_map<uint64_t, std::vector<uint64_t>> byHash;
     std::unordered_map<uint64_t, DescriptorLayoutPool*> byId;
     gfx::Device* device;

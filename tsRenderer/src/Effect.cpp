@@ -32,8 +32,9 @@ void Effect::setShader(uint32_t stage, Shader* shader, const char* entryName)
     const int slot = stageSlot(stage);
     if (slot < 0)
     {
-        Logger::instance().log(LogLevel::FatalError, 2048, "Invalid shaderstage specified for setShader %s:%d",
-                               "tsRenderer/src/Effect", 156);
+        Logger::instance().log(LogLevel::FatalError, 2048,
+                               "Invalid shaderstage specified for setShader %s:%d", "tsRenderer/src/Effect",
+                               156);
         return;
     }
     stages[slot].shader = shader;
@@ -46,8 +47,9 @@ Shader* Effect::getShader(uint32_t stage) const
     const int slot = stageSlot(stage);
     if (slot < 0)
     {
-        Logger::instance().log(LogLevel::FatalError, 2048, "Invalid shaderstage specified for getShader %s:%d",
-                               "tsRenderer/src/Effect", 36);
+        Logger::instance().log(LogLevel::FatalError, 2048,
+                               "Invalid shaderstage specified for getShader %s:%d", "tsRenderer/src/Effect",
+                               36);
         return nullptr;
     }
     return stages[slot].shader;
@@ -82,9 +84,8 @@ void Effect::setDescriptorSetLayouts(uint64_t setCount, const uint64_t* counts,
         EffectSet& set = sets[s];
         set.bindings.assign(bindings[s], bindings[s] + counts[s]);
         std::sort(set.bindings.begin(), set.bindings.end(),
-                  [](const gfx::DescriptorBinding& a, const gfx::DescriptorBinding& b) {
-                      return a.binding < b.binding;
-                  });
+                  [](const gfx::DescriptorBinding& a, const gfx::DescriptorBinding& b)
+                  { return a.binding < b.binding; });
         set.layoutId = registry->getAllocator().getLayoutId(set.bindings.data(), set.bindings.size());
     }
 }

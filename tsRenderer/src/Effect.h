@@ -30,7 +30,7 @@ struct SemanticBinding
 // its descriptor sets with shared layout ids, and where material-parameter semantics are bound.
 class Effect : public Resource
 {
-public:
+  public:
     static constexpr uint32_t StageCount = 6;
 
     explicit Effect(ResourceRegistry* registry);
@@ -60,7 +60,7 @@ public:
 
     ResourceRegistry* getRegistry() const { return registry; }
 
-private:
+  private:
     struct StageSlot
     {
         Shader* shader = nullptr; // not counted

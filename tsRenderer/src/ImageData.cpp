@@ -4,8 +4,7 @@
 
 ImageData::ImageData(const void* pixels_, uint64_t size_, uint64_t width_, uint64_t height_, uint64_t depth_,
                      uint32_t format_)
-    : width(width_), height(height_), depth(depth_), format(format_), size(size_),
-      pixels(new uint8_t[size_])
+    : width(width_), height(height_), depth(depth_), format(format_), size(size_), pixels(new uint8_t[size_])
 {
     if (size_ > 0)
         std::memcpy(pixels.get(), pixels_, size_);

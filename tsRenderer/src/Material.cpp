@@ -127,12 +127,15 @@ void Material::appendRecordedWrites(uint64_t set, const gfx::DescriptorWrite* wr
     {
         MaterialBinding& binding = bound[set][b];
         const uint32_t type = records[b].type;
-        const uint64_t elements = std::max({binding.buffers.size(), binding.samplers.size(), binding.imageViews.size()});
+        const uint64_t elements =
+            std::max({binding.buffers.size(), binding.samplers.size(), binding.imageViews.size()});
         for (uint64_t e = 0; e < elements; ++e)
         {
-            const bool written = std::any_of(writes, writes + count, [&](const gfx::DescriptorWrite& w) {
-                return w.binding == binding.binding && e >= w.firstElement && e < w.firstElement + w.count;
-            });
+            const bool written = std::any_of(writes, writes + count,
+                                             [&](const gfx::DescriptorWrite& w) {
+                                                 return w.binding == binding.binding && e >= w.firstElement &&
+                                                        e < w.firstElement + w.count;
+                                             });
             if (written)
                 continue;
             const bool known = (!usesBuffers(type) || binding.buffers[e]) &&

@@ -33,7 +33,7 @@ struct MaterialBinding
 
 class Material : public Resource
 {
-public:
+  public:
     static constexpr uint64_t ParameterSize = 96;
 
     explicit Material(ResourceRegistry* registry);
@@ -66,7 +66,7 @@ public:
 
     uint64_t renderSetId = 0;
 
-private:
+  private:
     void releaseSets();
     void appendRecordedWrites(uint64_t set, const gfx::DescriptorWrite* writes, uint64_t count,
                               std::vector<gfx::DescriptorWrite>& out);

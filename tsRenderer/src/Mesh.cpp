@@ -22,9 +22,10 @@ uint64_t Mesh::calculateBufferSize(const uint32_t* formats, uint64_t count)
     {
         const uint64_t formatBytes = gfx::vertexFormatSize(formats[i]);
         if (formatBytes == 0)
-            Logger::instance().log(LogLevel::FatalError, 2048,
-                                   "Unknown datatype (or not implemented) passed for calculateBufferSize %s:%s",
-                                   "tsRenderer/src/Mesh", "258");
+            Logger::instance().log(
+                LogLevel::FatalError, 2048,
+                "Unknown datatype (or not implemented) passed for calculateBufferSize %s:%s",
+                "tsRenderer/src/Mesh", "258");
         size += formatBytes;
     }
     return size;
@@ -41,7 +42,8 @@ void Mesh::create(ResourcePool* pool, const uint32_t* formats, uint64_t count, M
     setVertexLayout(formats, count);
     indexFormat = desc.indexFormat;
     vertexBuffer = pool->createBuffer(vertexStride * desc.vertexCount, desc.vertexUsage | 16);
-    indexBuffer = pool->createBuffer(calculateBufferSize(&indexFormat, 1) * desc.indexCount, desc.indexUsage | 32);
+    indexBuffer =
+        pool->createBuffer(calculateBufferSize(&indexFormat, 1) * desc.indexCount, desc.indexUsage | 32);
     indexCount = desc.indexCount;
     vertexByteOffset = 0;
     indexByteOffset = 0;

@@ -25,7 +25,7 @@ struct MeshBufferDesc
 // buffers shared with other meshes.
 class Mesh : public Resource
 {
-public:
+  public:
     explicit Mesh(ResourceRegistry* registry);
 
     void queueDestroy() override;
@@ -60,7 +60,7 @@ public:
     uint64_t getVertexByteOffset() const { return vertexByteOffset; }
     uint64_t getIndexByteOffset() const { return indexByteOffset; }
 
-private:
+  private:
     std::vector<uint32_t> vertexLayout;
     uint32_t indexFormat = 46;
     float boundingSphere[4] = {0.0f, 0.0f, 0.0f, 0.0f};

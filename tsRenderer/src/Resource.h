@@ -10,7 +10,7 @@ namespace ts
 // engine can always be turned back into a counted reference.
 class Resource
 {
-public:
+  public:
     virtual ~Resource() = default;
 
     // Hands the resource to its registry's destroy queue of its kind.
@@ -29,7 +29,7 @@ public:
         }
     }
 
-private:
+  private:
     friend class ResourceRegistry;
 
     uint32_t id = ~0u;
@@ -43,7 +43,7 @@ private:
 // resource for destruction at the registry's next collection.
 template <class T> class ResourceRef
 {
-public:
+  public:
     ResourceRef() = default;
     ResourceRef(std::nullptr_t) {}
     explicit ResourceRef(T* object) : ptr(object)
@@ -85,7 +85,7 @@ public:
     explicit operator bool() const { return ptr != nullptr; }
     bool operator==(const ResourceRef& other) const { return ptr == other.ptr; }
 
-private:
+  private:
     T* ptr = nullptr;
 };
 

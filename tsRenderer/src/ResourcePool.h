@@ -10,7 +10,6 @@ struct ImageData;
 namespace ts
 {
 
-
 // A view of a whole pool image, destroyed with the image.
 struct PoolImageView
 {
@@ -22,7 +21,7 @@ struct PoolImageView
 
 class PoolBuffer
 {
-public:
+  public:
     PoolBuffer(gfx::Device* device, uint64_t size, uint32_t usage);
 
     void upload(uint64_t size, uint64_t destinationOffset, const void* data);
@@ -33,7 +32,7 @@ public:
     gfx::Device* getDevice() const { return device; }
     bool isAllocated() const { return allocated; }
 
-private:
+  private:
     friend class ResourcePool;
 
     uint64_t size;
@@ -45,7 +44,7 @@ private:
 
 class PoolImage
 {
-public:
+  public:
     PoolImage(gfx::Device* device, uint32_t kind, uint32_t width, uint32_t height, uint32_t depth,
               uint32_t format, uint32_t mips, uint32_t layers, uint32_t usage);
 
@@ -65,7 +64,7 @@ public:
     bool isAllocated() const { return allocated; }
     const std::vector<PoolImageView*>& getViews() const { return views; }
 
-private:
+  private:
     friend class ResourcePool;
 
     uint32_t width;
@@ -84,7 +83,7 @@ private:
 // Buffers and images that are created together and get their memory in one allocation.
 class ResourcePool
 {
-public:
+  public:
     explicit ResourcePool(gfx::Device* device);
     ~ResourcePool();
 
@@ -105,7 +104,7 @@ public:
     gfx::Device* getDevice() const { return device; }
     bool isAllocated() const { return allocated; }
 
-private:
+  private:
     std::vector<PoolImage*> images;
     std::vector<PoolBuffer*> buffers;
     std::vector<gfx::MemoryBlock*> memory;

@@ -34,7 +34,7 @@ enum class ResourceKind : uint32_t
 // of the registry. Destruction waits for the next collection so that recorded work can still read it.
 class ResourceRegistry
 {
-public:
+  public:
     explicit ResourceRegistry(gfx::Device* device);
     ~ResourceRegistry();
 
@@ -83,7 +83,7 @@ public:
     gfx::Device* getDevice() const { return device; }
     DescriptorSetAllocator& getAllocator() { return allocator; }
 
-private:
+  private:
     template <class T> struct KindTable
     {
         uint32_t nextId = 0;

@@ -10,7 +10,7 @@ class ResourceRegistry;
 
 class Sampler : public Resource
 {
-public:
+  public:
     Sampler(ResourceRegistry* registry, const gfx::SamplerDesc& desc);
     ~Sampler() override;
 
@@ -19,7 +19,7 @@ public:
     gfx::Sampler* getSampler() const { return sampler; }
     const gfx::SamplerDesc& getDescription() const { return description; }
 
-private:
+  private:
     gfx::SamplerDesc description;
     gfx::Sampler* sampler;
     gfx::Device* device;

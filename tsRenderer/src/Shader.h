@@ -13,7 +13,7 @@ class ResourceRegistry;
 // One shader module made from SPIR-V code.
 class Shader : public Resource
 {
-public:
+  public:
     Shader(ResourceRegistry* registry, uint64_t codeSize, const uint32_t* code);
     ~Shader() override;
 
@@ -21,7 +21,7 @@ public:
 
     gfx::ShaderModule* getModule() const { return module; }
 
-private:
+  private:
     gfx::ShaderModule* module;
     gfx::Device* device;
     ResourceRegistry* registry;

@@ -17,7 +17,7 @@ struct PoolImageView;
 // A named texture over a pool image; the pool owns the image and its views.
 class Texture : public Resource
 {
-public:
+  public:
     explicit Texture(ResourceRegistry* registry);
 
     void queueDestroy() override;
@@ -32,7 +32,7 @@ public:
     PoolImage* getImage() const { return image; }
     ResourceRegistry* getRegistry() const { return registry; }
 
-private:
+  private:
     PoolImage* image = nullptr;
     ResourceRegistry* registry;
 };
