@@ -30,6 +30,9 @@ function(corvane_test name)
     CORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   corvane_apply_flags(${name})
+  # The C++ library comes first, so that the string code every object instantiates is taken from it and
+  # never pulls an unrelated member out of one of our archives (and with it that member's dependencies).
+  target_link_options(${name} PRIVATE "LINKER:--push-state,--no-as-needed,-lstdc++,--pop-state")
   set(properties ENVIRONMENT "CORVANE_BIN_DIR=${CMAKE_BINARY_DIR}/bin" TIMEOUT 600)
   if(ARG_DISPLAY)
     # The wrapper runs both the test list query at build time and each test under the display.
