@@ -82,7 +82,8 @@ bool BenchmarkController::update(Application& app)
 
     if (!demoMode)
     {
-        const TypedConfigVariable<std::string>* reportPath = ConfigVariableStore::instance().getString("ReportPath");
+        const TypedConfigVariable<std::string>* reportPath =
+            ConfigVariableStore::instance().getString("ReportPath");
         std::string path = reportPath ? reportPath->value : std::string();
         if (!path.empty())
             expandReportPath(path);

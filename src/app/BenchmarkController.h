@@ -15,7 +15,7 @@ class BenchmarkHost;
 // mode) and, at each loop end of the timeline, writes (and uploads) that loop's result.
 class BenchmarkController : public AppStage
 {
-public:
+  public:
     BenchmarkController();
 
     // The scene the controller drives; set once the engine has loaded it.
@@ -28,7 +28,7 @@ public:
     // Loops whose end the run has seen so far.
     uint64_t getLoopsDone() const { return loopsDone; }
 
-private:
+  private:
     HighResolutionTimer timer;
     std::vector<uint64_t> frameTimes;
     double sceneTime = 0.0;

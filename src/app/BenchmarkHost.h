@@ -7,7 +7,7 @@
 // its TimelinePlayer, Scenario, Presenter and DofAutoFocus.
 class BenchmarkHost
 {
-public:
+  public:
     virtual ~BenchmarkHost() = default;
 
     // Timeline

@@ -14,35 +14,61 @@ uint32_t keyCodeFromGlfw(int key)
         return KEY_F1 + static_cast<uint32_t>(key - GLFW_KEY_F1);
     switch (key)
     {
-    case GLFW_KEY_TAB: return KEY_TAB;
-    case GLFW_KEY_ENTER: return KEY_ENTER;
-    case GLFW_KEY_PAUSE: return KEY_PAUSE;
-    case GLFW_KEY_CAPS_LOCK: return KEY_CAPS_LOCK;
-    case GLFW_KEY_SPACE: return KEY_SPACE;
-    case GLFW_KEY_END: return KEY_END;
-    case GLFW_KEY_HOME: return KEY_HOME;
-    case GLFW_KEY_PAGE_UP: return KEY_PAGE_UP;
-    case GLFW_KEY_PAGE_DOWN: return KEY_PAGE_DOWN;
-    case GLFW_KEY_LEFT: return KEY_LEFT;
-    case GLFW_KEY_UP: return KEY_UP;
-    case GLFW_KEY_RIGHT: return KEY_RIGHT;
-    case GLFW_KEY_DOWN: return KEY_DOWN;
-    case GLFW_KEY_BACKSPACE: return KEY_BACKSPACE;
-    case GLFW_KEY_DELETE: return KEY_DELETE;
-    case GLFW_KEY_ESCAPE: return KEY_ESCAPE;
+    case GLFW_KEY_TAB:
+        return KEY_TAB;
+    case GLFW_KEY_ENTER:
+        return KEY_ENTER;
+    case GLFW_KEY_PAUSE:
+        return KEY_PAUSE;
+    case GLFW_KEY_CAPS_LOCK:
+        return KEY_CAPS_LOCK;
+    case GLFW_KEY_SPACE:
+        return KEY_SPACE;
+    case GLFW_KEY_END:
+        return KEY_END;
+    case GLFW_KEY_HOME:
+        return KEY_HOME;
+    case GLFW_KEY_PAGE_UP:
+        return KEY_PAGE_UP;
+    case GLFW_KEY_PAGE_DOWN:
+        return KEY_PAGE_DOWN;
+    case GLFW_KEY_LEFT:
+        return KEY_LEFT;
+    case GLFW_KEY_UP:
+        return KEY_UP;
+    case GLFW_KEY_RIGHT:
+        return KEY_RIGHT;
+    case GLFW_KEY_DOWN:
+        return KEY_DOWN;
+    case GLFW_KEY_BACKSPACE:
+        return KEY_BACKSPACE;
+    case GLFW_KEY_DELETE:
+        return KEY_DELETE;
+    case GLFW_KEY_ESCAPE:
+        return KEY_ESCAPE;
     case GLFW_KEY_LEFT_CONTROL:
-    case GLFW_KEY_RIGHT_CONTROL: return KEY_CONTROL;
+    case GLFW_KEY_RIGHT_CONTROL:
+        return KEY_CONTROL;
     case GLFW_KEY_LEFT_SHIFT:
-    case GLFW_KEY_RIGHT_SHIFT: return KEY_SHIFT;
+    case GLFW_KEY_RIGHT_SHIFT:
+        return KEY_SHIFT;
     case GLFW_KEY_LEFT_ALT:
-    case GLFW_KEY_RIGHT_ALT: return KEY_ALT;
-    case GLFW_KEY_KP_MULTIPLY: return KEY_KP_MULTIPLY;
-    case GLFW_KEY_KP_ADD: return KEY_KP_ADD;
-    case GLFW_KEY_KP_SUBTRACT: return KEY_KP_SUBTRACT;
-    case GLFW_KEY_KP_DIVIDE: return KEY_KP_DIVIDE;
-    case GLFW_KEY_KP_DECIMAL: return KEY_KP_DECIMAL;
-    case GLFW_KEY_KP_ENTER: return KEY_KP_ENTER;
-    default: return 0;
+    case GLFW_KEY_RIGHT_ALT:
+        return KEY_ALT;
+    case GLFW_KEY_KP_MULTIPLY:
+        return KEY_KP_MULTIPLY;
+    case GLFW_KEY_KP_ADD:
+        return KEY_KP_ADD;
+    case GLFW_KEY_KP_SUBTRACT:
+        return KEY_KP_SUBTRACT;
+    case GLFW_KEY_KP_DIVIDE:
+        return KEY_KP_DIVIDE;
+    case GLFW_KEY_KP_DECIMAL:
+        return KEY_KP_DECIMAL;
+    case GLFW_KEY_KP_ENTER:
+        return KEY_KP_ENTER;
+    default:
+        return 0;
     }
 }
 

@@ -64,9 +64,9 @@ void KeyboardInput::update()
             continue;
         for (const InputListener& listener : keyListeners)
         {
-            if (listener.action == event.action && listener.code == event.code && listener.ctrl == event.ctrl &&
-                listener.shift == event.shift && listener.alt == event.alt && listener.keyCallback &&
-                listener.keyCallback(listener.userData))
+            if (listener.action == event.action && listener.code == event.code &&
+                listener.ctrl == event.ctrl && listener.shift == event.shift && listener.alt == event.alt &&
+                listener.keyCallback && listener.keyCallback(listener.userData))
                 break;
         }
     }

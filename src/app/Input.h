@@ -93,7 +93,7 @@ struct KeyEvent
 // once per frame by update().
 class KeyboardInput
 {
-public:
+  public:
     virtual ~KeyboardInput() = default;
     virtual bool addKeyListener(const InputListener& listener);
     virtual bool removeListener(const InputListener& listener);
@@ -103,7 +103,7 @@ public:
     void onChar(uint32_t character);
     void update();
 
-private:
+  private:
     std::vector<InputListener> keyListeners;
     std::vector<InputListener> charListeners;
     std::vector<KeyEvent> keyQueue;
@@ -114,7 +114,7 @@ private:
 // Mouse input: button events reach the listeners at once.
 class MouseInput
 {
-public:
+  public:
     virtual ~MouseInput() = default;
     virtual bool addButtonListener(const InputListener& listener);
     virtual bool removeListener(const InputListener& listener);
@@ -125,7 +125,7 @@ public:
     float getX() const { return position[0]; }
     float getY() const { return position[1]; }
 
-private:
+  private:
     std::vector<InputListener> buttonListeners;
     float position[2] = {0.0f, 0.0f};
     float delta[2] = {0.0f, 0.0f};

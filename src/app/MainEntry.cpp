@@ -87,7 +87,8 @@ bool initApplication(RunnerBackend& graphics)
     Application& application = *runnerObjects().application;
     const TypedConfigVariable<bool>* fullscreen = store.getBool("Fullscreen");
     if (fullscreen && fullscreen->value)
-        applyExperienceResolution(store, application.getWindow()->getWidth(), application.getWindow()->getHeight());
+        applyExperienceResolution(store, application.getWindow()->getWidth(),
+                                  application.getWindow()->getHeight());
     return graphics.setUpEngine(application, !runnerObjects().benchmarkMode);
 }
 

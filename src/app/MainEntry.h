@@ -14,7 +14,7 @@ struct RunnerObjects
     Application* application = nullptr;
     BenchmarkController* controller = nullptr;
     WindowApplication* window = nullptr; // lives to the end of the process
-    bool benchmarkMode = false; // "BenchmarkMode" after the test type was applied
+    bool benchmarkMode = false;          // "BenchmarkMode" after the test type was applied
 };
 
 RunnerObjects& runnerObjects();

@@ -2,13 +2,12 @@
 
 #include "app/Logger.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,8 +24,8 @@ void replaceFirst(std::string& text, const std::string& placeholder, const std::
 
 bool fail(const std::string& path, const char* step, int error)
 {
-    Logger::instance().log(LogLevel::Error, 2048, "Could not write the result file %s: %s: %s", path.c_str(), step,
-                           std::strerror(error));
+    Logger::instance().log(LogLevel::Error, 2048, "Could not write the result file %s: %s: %s", path.c_str(),
+                           step, std::strerror(error));
     ++failures;
     return false;
 }

@@ -23,9 +23,7 @@ std::string ctimeText(std::time_t when)
 }
 } // namespace
 
-ResultRecord::ResultRecord() : api(runnerInfo().api)
-{
-}
+ResultRecord::ResultRecord() : api(runnerInfo().api) {}
 
 void ResultRecord::setFrames(uint64_t count, const std::vector<uint64_t>& times)
 {
@@ -46,8 +44,9 @@ json::Value ResultRecord::configurationJson() const
     if (!configuration)
         return object;
     const ConfigVariableStore& store = *configuration;
-    object["computeWorkGroupSize"] = std::to_string(workGroupSize[0]) + ", " + std::to_string(workGroupSize[1]) +
-                                     " , " + std::to_string(workGroupSize[2]);
+    object["computeWorkGroupSize"] = std::to_string(workGroupSize[0]) + ", " +
+                                     std::to_string(workGroupSize[1]) + " , " +
+                                     std::to_string(workGroupSize[2]);
     object["contentQuality"] = settingText<std::string>(store, "RenderPipeline");
     object["filePath"] = filePath;
     object["fullscreen"] = settingText<bool>(store, "Fullscreen");

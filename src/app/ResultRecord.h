@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/RunnerInfo.h"
-#include "json/Json.h"
 
+#include "json/Json.h"
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -13,7 +13,7 @@ class ConfigVariableStore;
 // One loop's measurements and settings, and the result document made from them.
 class ResultRecord
 {
-public:
+  public:
     ResultRecord();
     virtual ~ResultRecord() = default;
 
@@ -39,7 +39,7 @@ public:
     json::Value resultJson(std::time_t testDate) const;
     json::Value softwareJson() const;
 
-private:
+  private:
     std::string filePath;
     std::string version;
     std::string name;

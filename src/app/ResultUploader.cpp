@@ -1,13 +1,12 @@
 #include "app/ResultUploader.h"
 
 #include "app/Logger.h"
+
 #include "json/Json.h"
-
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <curl/curl.h>
 
 namespace
 {
@@ -85,8 +84,8 @@ UploadResult ResultUploader::upload(const std::string& text)
     }
     if (status < 200 || status > 299)
     {
-        Logger::instance().log(LogLevel::Error, 2048, "Result upload to %s failed: HTTP status %ld", url.c_str(),
-                               status);
+        Logger::instance().log(LogLevel::Error, 2048, "Result upload to %s failed: HTTP status %ld",
+                               url.c_str(), status);
         return result;
     }
     // The answer is read whole: a service may deliver it in several pieces.

@@ -17,7 +17,7 @@ std::string resultsServiceAddress();
 // Sends result documents to the results service with an HTTP PUT of "data=<escaped document>".
 class ResultUploader
 {
-public:
+  public:
     ResultUploader();
     virtual ~ResultUploader();
     ResultUploader(const ResultUploader&) = delete;
@@ -28,7 +28,7 @@ public:
     static size_t readBody(char* buffer, size_t size, size_t count, void* uploader);
     static size_t onResponse(char* data, size_t size, size_t count, void* uploader);
 
-private:
+  private:
     void* handle = nullptr; // CURL*
     std::string body;
     size_t readPosition = 0;

@@ -6,7 +6,7 @@ class WindowApplication;
 // The graphics side of a runner (Vulkan or OpenGL): what the window and the frame loop ask of it.
 class RunnerBackend
 {
-public:
+  public:
     virtual ~RunnerBackend() = default;
 
     virtual const char* windowTitle() const = 0;

@@ -10,8 +10,11 @@ const char* apiName(RunnerApi api)
 {
     switch (api)
     {
-    case RunnerApi::Vulkan: return "Vulkan 1.0";
-    case RunnerApi::OpenGL: return "OpenGL 4.3";
-    default: return "Undefined";
+    case RunnerApi::Vulkan:
+        return "Vulkan 1.0";
+    case RunnerApi::OpenGL:
+        return "OpenGL 4.3";
+    default:
+        return "Undefined";
     }
 }

@@ -9,7 +9,6 @@
 #include "app/WindowApplication.h"
 
 #include <GLFW/glfw3.h>
-
 #include <chrono>
 #include <thread>
 
@@ -62,7 +61,8 @@ WindowApplication* AppInit(int argc, const char* const* argv, RunnerBackend& bac
     WindowApplication* window = MainEntry(argc, argv);
     if (!window)
     {
-        Logger::instance().log(LogLevel::FatalError, 2048, "No Support for a window application on this platform yet.\n");
+        Logger::instance().log(LogLevel::FatalError, 2048,
+                               "No Support for a window application on this platform yet.\n");
         return nullptr;
     }
     if (!initWindow(*window, backend))
@@ -81,7 +81,8 @@ bool initWindow(WindowApplication& window, RunnerBackend& backend)
     glfwSetErrorCallback(windowErrorCallback);
     if (glfwInit() != GLFW_TRUE)
     {
-        Logger::instance().log(LogLevel::FatalError, 2048, "Could not start GLFW: no display to open a window on.");
+        Logger::instance().log(LogLevel::FatalError, 2048,
+                               "Could not start GLFW: no display to open a window on.");
         return false;
     }
     backend.setWindowHints();
@@ -98,7 +99,8 @@ bool initWindow(WindowApplication& window, RunnerBackend& backend)
 
 bool createGlfwWindow(WindowApplication& window, const char* title)
 {
-    const TypedConfigVariable<bool>* fullscreenVariable = ConfigVariableStore::instance().getBool("Fullscreen");
+    const TypedConfigVariable<bool>* fullscreenVariable =
+        ConfigVariableStore::instance().getBool("Fullscreen");
     const bool fullscreen = fullscreenVariable && fullscreenVariable->value;
     window.setFullscreen(fullscreen);
 
@@ -109,7 +111,8 @@ bool createGlfwWindow(WindowApplication& window, const char* title)
         const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
         if (!mode)
         {
-            Logger::instance().log(LogLevel::FatalError, 2048, "Could not find a monitor for the fullscreen window.");
+            Logger::instance().log(LogLevel::FatalError, 2048,
+                                   "Could not find a monitor for the fullscreen window.");
             return false;
         }
         window.setWidth(static_cast<uint64_t>(mode->width));
@@ -123,8 +126,8 @@ bool createGlfwWindow(WindowApplication& window, const char* title)
     else
     {
         glfwWindowHint(GLFW_RESIZABLE, window.isResizable() ? GLFW_TRUE : GLFW_FALSE);
-        handle = glfwCreateWindow(static_cast<int>(window.getWidth()), static_cast<int>(window.getHeight()), title,
-                                  nullptr, nullptr);
+        handle = glfwCreateWindow(static_cast<int>(window.getWidth()), static_cast<int>(window.getHeight()),
+                                  title, nullptr, nullptr);
     }
     if (!handle)
     {

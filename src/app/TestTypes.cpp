@@ -5,9 +5,8 @@
 #include "app/ResultFile.h"
 #include "app/ScreenSize.h"
 
-#include <sys/stat.h>
-
 #include <set>
+#include <sys/stat.h>
 
 namespace
 {

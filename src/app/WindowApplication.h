@@ -11,7 +11,7 @@ struct GLFWwindow;
 // The runner's window: its size and flags, and the callbacks through which the application runs.
 class WindowApplication
 {
-public:
+  public:
     using InitCallback = bool (*)(RunnerBackend& graphics);
     using ShutdownCallback = void (*)();
     using RenderCallback = bool (*)();
@@ -42,7 +42,7 @@ public:
     GLFWwindow* getGlfwWindow() const { return glfwWindow; }
     void setGlfwWindow(GLFWwindow* value) { glfwWindow = value; }
 
-private:
+  private:
     bool running = true;
     bool fullscreen = false;
     bool resizable = false;

@@ -9,7 +9,7 @@ namespace
 // The Vulkan runner's window without a device yet: the window opens, the stages run, nothing is drawn.
 class VulkanRunnerBackend : public RunnerBackend
 {
-public:
+  public:
     const char* windowTitle() const override { return "Corvane GPU <Vulkan>"; }
     void setWindowHints() override
     {

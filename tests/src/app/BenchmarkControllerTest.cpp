@@ -1,15 +1,15 @@
+#include "app/BenchmarkController.h"
+
 #include "FakeBenchmarkHost.h"
 #include "ResultsServer.h"
 #include "app/Application.h"
-#include "app/BenchmarkController.h"
 #include "app/ConfigVariableStore.h"
 #include "app/MainEntry.h"
+
 #include "json/Json.h"
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -26,7 +26,7 @@ json::Value readJson(const fs::path& path)
 
 class BenchmarkControllerTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path() / ("controller_" + std::to_string(getpid()) + "_" +
@@ -174,7 +174,8 @@ TEST_F(BenchmarkControllerTest, ShortTimelineKeepsNoFrameTime)
 
 TEST_F(BenchmarkControllerTest, UploadedLoopsCarryTheirOwnAnswer)
 {
-    ResultsServer server({R"(ok:{"submission_id": 31, "reference_url": "https://example.test/31"})", "status:503"});
+    ResultsServer server(
+        {R"(ok:{"submission_id": 31, "reference_url": "https://example.test/31"})", "status:503"});
     ResultsAddress address(server.address());
     store().getBool("ResultUpload")->value = true;
     store().getInt("LoopCount")->value = 2;

@@ -10,7 +10,7 @@
 // frame 0 counting loops, and records what the controller asked of it.
 class FakeBenchmarkHost : public BenchmarkHost
 {
-public:
+  public:
     explicit FakeBenchmarkHost(uint64_t frames) : frameCount(frames) {}
 
     uint64_t getFrameCount() override { return frameCount; }
@@ -39,7 +39,8 @@ public:
     }
     void configurePresenter(bool tiled, uint32_t tileCount) override
     {
-        calls.push_back(std::string("configure ") + (tiled ? "tiled " : "whole ") + std::to_string(tileCount));
+        calls.push_back(std::string("configure ") + (tiled ? "tiled " : "whole ") +
+                        std::to_string(tileCount));
     }
     void startBehaviours() override { calls.push_back("startBehaviours"); }
     void updateBehaviours() override { ++behaviourUpdates; }

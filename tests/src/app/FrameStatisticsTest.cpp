@@ -1,8 +1,7 @@
 #include "app/FrameStatistics.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <random>
 
@@ -38,7 +37,15 @@ TEST(FrameStatistics, TableOfCases)
         {"hundred frames", ramp(100), 1, 100, 50.5, 50.5, 96, 99, 1980198019},
         {"percentiles of 4497", ramp(4497), 1, 4497, 2249, 2249, 4273, 4408, 44464206},
         {"mean of 10 ms", {10'000'000, 10'000'000}, 1e7, 1e7, 1e7, 1e7, 1e7, 1e7, 10000},
-        {"mean of 16666667 ns", {16'666'667}, 16666667, 16666667, 16666667, 16666667, 16666667, 16666667, 5999},
+        {"mean of 16666667 ns",
+         {16'666'667},
+         16666667,
+         16666667,
+         16666667,
+         16666667,
+         16666667,
+         16666667,
+         5999},
     };
     for (const StatisticsCase& c : cases)
     {

@@ -2,7 +2,6 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,16 +1,15 @@
+#include "app/MainEntry.h"
+
 #include "app/Application.h"
 #include "app/ConfigVariableStore.h"
-#include "app/MainEntry.h"
 #include "app/ScreenSize.h"
 #include "app/WindowApplication.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +35,7 @@ struct PresetCase
 
 class MainEntryTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         previous = fs::current_path();
@@ -82,9 +81,12 @@ TEST_F(MainEntryTest, TestTypePresets)
     const std::vector<PresetCase> cases = {
         {"no test type", {}, {false, false, -1, {1280, 720}, "highend", ""}},
         {"official high overrides the command line",
-         {"TestType", "OfficialHigh", "LoopCount", "5", "RenderResolution", "800x600", "RenderPipeline", "lowend"},
+         {"TestType", "OfficialHigh", "LoopCount", "5", "RenderResolution", "800x600", "RenderPipeline",
+          "lowend"},
          {true, false, 1, {3840, 2160}, "highend", ("results/highend_" + stamp).c_str()}},
-        {"official medium", {"-TestType", "OfficialMedium"}, {true, false, 1, {1920, 1080}, "lowend", "results/lowend_.*"}},
+        {"official medium",
+         {"-TestType", "OfficialMedium"},
+         {true, false, 1, {1920, 1080}, "lowend", "results/lowend_.*"}},
         {"official keeps a given report path",
          {"TestType", "OfficialMedium", "ReportPath", "mine.json"},
          {true, false, 1, {1920, 1080}, "lowend", "mine\\.json"}},

@@ -1,14 +1,12 @@
 #include "app/ResultFile.h"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -24,7 +22,7 @@ std::string readFile(const fs::path& path)
 
 class TemporaryFolder
 {
-public:
+  public:
     TemporaryFolder()
     {
         path = fs::temp_directory_path() / ("result_file_" + std::to_string(getpid()) + "_" +
@@ -58,11 +56,13 @@ TEST(ReportPath, PlaceholdersAreExpandedOncePerPath)
         expandReportPath(path);
         paths.push_back(path);
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{"results/loop_0.json", "results/loop_1.json", "results/loop_2.json"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"results/loop_0.json", "results/loop_1.json",
+                                               "results/loop_2.json"}));
 
     std::string both = "r/${TIMESTAMP}_${LOOP_COUNT}_${LOOP_COUNT}_${TIMESTAMP}.json";
     expandReportPath(both);
-    const std::regex expected(R"(r/\d{4}-\d{2}-\d{2}-\d{2}_\d{2}_\d{2}_3_\$\{LOOP_COUNT\}_\$\{TIMESTAMP\}\.json)");
+    const std::regex expected(
+        R"(r/\d{4}-\d{2}-\d{2}-\d{2}_\d{2}_\d{2}_3_\$\{LOOP_COUNT\}_\$\{TIMESTAMP\}\.json)");
     EXPECT_TRUE(std::regex_match(both, expected)) << both;
 }
 

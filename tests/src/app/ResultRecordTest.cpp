@@ -1,12 +1,12 @@
+#include "app/ResultRecord.h"
+
 #include "app/ConfigVariableStore.h"
 #include "app/FrameStatistics.h"
-#include "app/ResultRecord.h"
 #include "app/RunnerInfo.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -14,7 +14,7 @@ constexpr std::time_t testDate = 1796938895; // Thu Dec 10 21:41:35 2026 UTC
 
 class ResultRecordTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         setenv("TZ", "UTC", 1);
@@ -106,7 +106,8 @@ TEST_F(ResultRecordTest, UploadAnswerFlagsAndRunnerVariants)
     EXPECT_EQ(json::asString(document["result"]["url"]), "https://example.test/42");
 
     // A zero frame time makes the fastest rate infinite, written as null.
-    EXPECT_EQ(json::write(filledRecord({0, 5}).toJson(json::Value::object(), testDate)["result"]["maxFPS"]), "null");
+    EXPECT_EQ(json::write(filledRecord({0, 5}).toJson(json::Value::object(), testDate)["result"]["maxFPS"]),
+              "null");
 
     // Without settings the configuration is empty.
     ResultRecord bare;

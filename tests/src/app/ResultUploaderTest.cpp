@@ -1,7 +1,8 @@
-#include "ResultsServer.h"
 #include "app/ResultUploader.h"
-#include "json/Json.h"
 
+#include "ResultsServer.h"
+
+#include "json/Json.h"
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 

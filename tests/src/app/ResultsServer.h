@@ -1,18 +1,16 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -20,11 +18,11 @@ extern char** environ;
 // Runs the stand-in results service (data/results_server.py) on 127.0.0.1 for one test.
 class ResultsServer
 {
-public:
+  public:
     explicit ResultsServer(const std::vector<std::string>& answers)
     {
-        logPath = std::filesystem::temp_directory_path() / ("results_server_" + std::to_string(getpid()) + "_" +
-                                                            std::to_string(counter()++) + ".log");
+        logPath = std::filesystem::temp_directory_path() /
+                  ("results_server_" + std::to_string(getpid()) + "_" + std::to_string(counter()++) + ".log");
         std::filesystem::remove(logPath);
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
@@ -75,7 +73,7 @@ public:
         return lines;
     }
 
-private:
+  private:
     static int& counter()
     {
         static int n = 0;
@@ -90,7 +88,7 @@ private:
 // Points uploads at an address for the life of the object.
 class ResultsAddress
 {
-public:
+  public:
     explicit ResultsAddress(const std::string& address) { setenv("CORVANE_RESULTS_URL", address.c_str(), 1); }
     ~ResultsAddress() { unsetenv("CORVANE_RESULTS_URL"); }
 };

@@ -1,21 +1,20 @@
+#include "app/RunnerMain.h"
+
 #include "FakeBenchmarkHost.h"
 #include "app/BenchmarkController.h"
 #include "app/MainEntry.h"
 #include "app/RunnerBackend.h"
-#include "app/RunnerMain.h"
 #include "app/WindowApplication.h"
 
 #include <GLFW/glfw3.h>
-#include <gtest/gtest.h>
-
+#include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 
 namespace fs = std::filesystem;
 
@@ -27,7 +26,7 @@ namespace
 // fake timeline; it can close the window after a number of frames, as a user would.
 class RecordingBackend : public RunnerBackend
 {
-public:
+  public:
     const char* windowTitle() const override { return "Corvane GPU <Vulkan>"; }
     void setWindowHints() override
     {
@@ -71,7 +70,7 @@ public:
 
 class RunnerMainTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         previous = fs::current_path();
@@ -100,7 +99,8 @@ protected:
     std::vector<std::string> tail(const RecordingBackend& backend, size_t count)
     {
         const auto& calls = backend.calls;
-        return std::vector<std::string>(calls.end() - static_cast<long>(std::min(count, calls.size())), calls.end());
+        return std::vector<std::string>(calls.end() - static_cast<long>(std::min(count, calls.size())),
+                                        calls.end());
     }
 
     fs::path previous;
@@ -112,8 +112,8 @@ protected:
 TEST_F(RunnerMainTest, BenchmarkRunWritesItsLoopsAndTearsDownInOrder)
 {
     RecordingBackend backend;
-    const int code = run(backend, {"TestType", "Custom", "LoopCount", "2", "ReportPath", "run_${LOOP_COUNT}.json",
-                                   "Resolution", "160x90"});
+    const int code = run(backend, {"TestType", "Custom", "LoopCount", "2", "ReportPath",
+                                   "run_${LOOP_COUNT}.json", "Resolution", "160x90"});
     EXPECT_EQ(code, 0) << log;
     EXPECT_TRUE(fs::exists("run_0.json"));
     EXPECT_TRUE(fs::exists("run_1.json"));
@@ -134,7 +134,8 @@ TEST_F(RunnerMainTest, ClosingTheWindowEndsTheRunAfterThatFrame)
     EXPECT_EQ(run(backend, {"Resolution", "160x90"}), 0) << log;
     EXPECT_EQ(backend.calls[1], "setUp interactive");
     EXPECT_EQ(backend.frames, 4);
-    EXPECT_EQ(tail(backend, 4), (std::vector<std::string>{"end", "waitIdle", "destroyContext", "destroyDevice"}));
+    EXPECT_EQ(tail(backend, 4),
+              (std::vector<std::string>{"end", "waitIdle", "destroyContext", "destroyDevice"}));
     EXPECT_NE(log.find("[DEBUG] Closing window"), std::string::npos);
 }
 
