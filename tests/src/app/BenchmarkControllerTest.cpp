@@ -32,13 +32,21 @@ class BenchmarkControllerTest : public testing::Test
         folder = fs::temp_directory_path() / ("controller_" + std::to_string(getpid()) + "_" +
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
-        fs::create_directories(folder);
+        fs::create_directories(folder / "results");
+        // The hardware report is written into the working folder: one per test process.
+        previous = fs::current_path();
+        fs::current_path(folder);
+        folder /= "results";
         store().clear();
         registerSettings();
         store().getBool("BenchmarkMode")->value = true;
         store().getString("ReportPath")->value = (folder / "loop_${LOOP_COUNT}.json").string();
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        fs::current_path(previous);
+        fs::remove_all(folder.parent_path());
+    }
 
     static ConfigVariableStore& store() { return ConfigVariableStore::instance(); }
 
@@ -65,6 +73,7 @@ class BenchmarkControllerTest : public testing::Test
         return files;
     }
 
+    fs::path previous;
     fs::path folder;
     Application application;
 };
