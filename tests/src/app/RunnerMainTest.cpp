@@ -2,8 +2,10 @@
 
 #include "FakeBenchmarkHost.h"
 #include "app/BenchmarkController.h"
+#include "app/ConfigVariableStore.h"
 #include "app/MainEntry.h"
 #include "app/RunnerBackend.h"
+#include "app/ScreenSize.h"
 #include "app/WindowApplication.h"
 
 #include <GLFW/glfw3.h>
@@ -194,4 +196,21 @@ TEST_F(RunnerMainTest, VulkanRunnerProgramOpensItsWindowAndEnds)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(RunnerMainTest, FullscreenExperienceRunTakesTheScreenSize)
+{
+    Int2 screen;
+    ASSERT_TRUE(primaryScreenSize(screen.x, screen.y));
+    RecordingBackend backend;
+    EXPECT_EQ(run(backend, {"TestType", "ExperienceMedium", "Fullscreen", "true", "Resolution", "160x90"}), 0)
+        << log;
+    EXPECT_EQ(runnerObjects().window->getWidth(), static_cast<uint64_t>(screen.x));
+    EXPECT_EQ(runnerObjects().window->getHeight(), static_cast<uint64_t>(screen.y));
+    for (const char* name : {"Resolution", "RenderResolution"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ConfigVariableStore::instance().getInt2(name)->value.x, screen.x);
+        EXPECT_EQ(ConfigVariableStore::instance().getInt2(name)->value.y, screen.y);
+    }
 }
