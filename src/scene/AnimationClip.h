@@ -7,14 +7,15 @@
 
 class SceneNode;
 
-template <typename T>
-struct AnimationKey {
+template <typename T> struct AnimationKey
+{
     float time = 0.0f;
     T value{};
 };
 
 // Keyframes of one node; each list is in ascending time and holds at least one key.
-struct AnimationClip {
+struct AnimationClip
+{
     SceneNode* node = nullptr;
     std::vector<AnimationKey<Vec3>> positionKeys;
     std::vector<AnimationKey<Quaternion>> rotationKeys;
@@ -22,13 +23,15 @@ struct AnimationClip {
 };
 
 // kind 0 starts the clip, 1 stops it.
-struct ClipChange {
+struct ClipChange
+{
     uint32_t kind = 0;
     int32_t clipIndex = 0;
 };
 
 // A playing clip with the key index each channel's search resumes from.
-struct ActiveClip {
+struct ActiveClip
+{
     AnimationClip* clip = nullptr;
     uint32_t positionKey = 0;
     uint32_t rotationKey = 0;

@@ -7,6 +7,12 @@ CameraNode::CameraNode(float fov, float nearPlane, float farPlane, float ratio)
 {
 }
 
-Mat4 CameraNode::getProjection() const { return math::perspective(fieldOfView, aspect, near, far); }
+Mat4 CameraNode::getProjection() const
+{
+    return math::perspective(fieldOfView, aspect, near, far);
+}
 
-Mat4 CameraNode::getView() const { return math::inverse(worldMatrix); }
+Mat4 CameraNode::getView() const
+{
+    return math::inverse(worldMatrix);
+}

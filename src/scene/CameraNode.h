@@ -3,8 +3,9 @@
 #include "scene/SceneNode.h"
 
 // Projection parameters of a camera; it looks along -Z of its own space.
-class CameraNode : public SceneNode {
-public:
+class CameraNode : public SceneNode
+{
+  public:
     CameraNode(float fieldOfView, float nearPlane, float farPlane, float aspect);
 
     Mat4 getProjection() const;

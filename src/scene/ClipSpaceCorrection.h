@@ -2,7 +2,8 @@
 
 #include "scene/SceneMath.h"
 
-namespace ts {
+namespace ts
+{
 
 // Multiplied on the left of a camera projection to reach the back end's clip space.
 // Each back end library defines it once (Vulkan: Y flipped, depth 0..1; OpenGL: identity).

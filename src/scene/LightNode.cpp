@@ -19,10 +19,13 @@ void LightNode::attach(LightManager* manager, bool shadow)
 void LightNode::setEnabled(bool value)
 {
     // A node that was never attached has no manager to take a light from.
-    if (value && !light && lightManager) {
+    if (value && !light && lightManager)
+    {
         light = lightManager->createLight(kind, castsShadow);
         applyAll();
-    } else if (!value && light) {
+    }
+    else if (!value && light)
+    {
         lightManager->removeLight(light);
         light = nullptr;
     }
@@ -31,18 +34,21 @@ void LightNode::setEnabled(bool value)
 void LightNode::setColor(const Vec3& value)
 {
     colour = value;
-    if (light) light->setColor(colour.x, colour.y, colour.z);
+    if (light)
+        light->setColor(colour.x, colour.y, colour.z);
 }
 
 void LightNode::setIntensity(float value)
 {
     intensity = value;
-    if (light) light->setIntensity(intensity);
+    if (light)
+        light->setIntensity(intensity);
 }
 
 void LightNode::applyAll()
 {
-    if (!light) return;
+    if (!light)
+        return;
     applyTransform();
     light->setColor(colour.x, colour.y, colour.z);
     light->setIntensity(intensity);
@@ -51,10 +57,12 @@ void LightNode::applyAll()
 
 void LightNode::applyTransform()
 {
-    if (!light) return;
+    if (!light)
+        return;
     const Vec3 position = math::translationOf(worldMatrix);
     Vec3 direction;
-    if (kind != 0) {
+    if (kind != 0)
+    {
         const Mat4 n = math::normalMatrix(worldMatrix);
         const Vec3 d = localDirection;
         direction = {n[0] * d.x + n[4] * d.y + n[8] * d.z, n[1] * d.x + n[5] * d.y + n[9] * d.z,
@@ -66,4 +74,7 @@ void LightNode::applyTransform()
     light->setPosition(position.x, position.y, position.z);
 }
 
-void LightNode::onTransformChanged(SceneNode* node) { static_cast<LightNode*>(node)->applyTransform(); }
+void LightNode::onTransformChanged(SceneNode* node)
+{
+    static_cast<LightNode*>(node)->applyTransform();
+}

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "scene/SceneNode.h"
-
 #include "Light.h"
+#include "scene/SceneNode.h"
 
 class LightManager;
 
 // Drives one light of the light manager while attached and enabled.
-class LightNode : public SceneNode {
-public:
+class LightNode : public SceneNode
+{
+  public:
     explicit LightNode(LightKind kind);
 
     void attach(LightManager* manager, bool castsShadow);

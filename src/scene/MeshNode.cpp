@@ -9,7 +9,8 @@ MeshNode::MeshNode(uint32_t mesh, const uint32_t* materials, uint64_t count)
 void MeshNode::setRenderObject(RenderProxy* proxy)
 {
     renderProxy = proxy;
-    if (!proxy) return;
+    if (!proxy)
+        return;
     proxy->setTransform(worldMatrix.m);
     proxy->setVisible(true);
 }
@@ -17,5 +18,6 @@ void MeshNode::setRenderObject(RenderProxy* proxy)
 void MeshNode::onTransformChanged(SceneNode* node)
 {
     auto* mesh = static_cast<MeshNode*>(node);
-    if (mesh->renderProxy) mesh->renderProxy->setTransform(mesh->worldMatrix.m);
+    if (mesh->renderProxy)
+        mesh->renderProxy->setTransform(mesh->worldMatrix.m);
 }

@@ -5,7 +5,8 @@
 struct Vec3;
 
 // Rotation as (x, y, z, w), the scalar part last; (0, 0, 0, 1) is no rotation.
-struct Quaternion {
+struct Quaternion
+{
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;

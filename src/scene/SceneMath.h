@@ -8,13 +8,15 @@
 #include <cmath>
 #include <cstdint>
 
-struct Vec3 {
+struct Vec3
+{
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
 };
 
-struct Vec4 {
+struct Vec4
+{
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -22,13 +24,15 @@ struct Vec4 {
 };
 
 // Element (row r, column c) at index 3c + r.
-struct Mat3 {
+struct Mat3
+{
     float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float operator()(int r, int c) const { return m[3 * c + r]; }
 };
 
 // Element (row r, column c) at index 4c + r; translation in 12, 13, 14. Identity by default.
-struct alignas(16) Mat4 {
+struct alignas(16) Mat4
+{
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float& operator[](int i) { return m[i]; }
     float operator[](int i) const { return m[i]; }
@@ -47,7 +51,8 @@ inline Quaternion Quaternion::fromEulerAngles(const Vec3& e)
     return q;
 }
 
-namespace math {
+namespace math
+{
 
 // 1 - FLT_EPSILON: dot products at or above this count as parallel.
 inline constexpr float kNearlyOne = 1.0f - 1.1920929e-7f;
@@ -63,9 +68,11 @@ inline Mat4 multiply(const Mat4& a, const Mat4& b)
 {
     const Lanes a0 = loadColumn(a, 0), a1 = loadColumn(a, 1), a2 = loadColumn(a, 2), a3 = loadColumn(a, 3);
     Mat4 r;
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < 4; ++j)
+    {
         const Lanes col = a0 * b.m[4 * j] + a1 * b.m[4 * j + 1] + a2 * b.m[4 * j + 2] + a3 * b.m[4 * j + 3];
-        for (int i = 0; i < 4; ++i) r.m[4 * j + i] = col[i];
+        for (int i = 0; i < 4; ++i)
+            r.m[4 * j + i] = col[i];
     }
     return r;
 }
@@ -111,9 +118,11 @@ inline Mat4 inverse(const Mat4& a)
 
     const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     const Lanes scale = Lanes{1.0f, 1.0f, 1.0f, 1.0f} / det;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < 4; ++c)
+    {
         const Lanes col = loadColumn(r, c) * scale;
-        for (int i = 0; i < 4; ++i) r.m[4 * c + i] = col[i];
+        for (int i = 0; i < 4; ++i)
+            r.m[4 * c + i] = col[i];
     }
     return r;
 }
@@ -122,7 +131,8 @@ inline Mat4 transpose(const Mat4& a)
 {
     Mat4 r;
     for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) r.m[4 * c + row] = a.m[4 * row + c];
+        for (int row = 0; row < 4; ++row)
+            r.m[4 * c + row] = a.m[4 * row + c];
     return r;
 }
 
@@ -131,7 +141,8 @@ inline Mat4 perspective(float fovY, float aspect, float nearPlane, float farPlan
 {
     const float f = 1.0f / std::tan(fovY / 2.0f);
     Mat4 r;
-    for (float& e : r.m) e = 0.0f;
+    for (float& e : r.m)
+        e = 0.0f;
     r.m[0] = f / aspect;
     r.m[5] = f;
     r.m[10] = -(farPlane + nearPlane) / (farPlane - nearPlane);
@@ -173,14 +184,27 @@ inline Quaternion quatFromMatrix(const Mat3& m)
 
     int winner = 0;
     float biggest = fourW;
-    if (fourX > biggest) { biggest = fourX; winner = 1; }
-    if (fourY > biggest) { biggest = fourY; winner = 2; }
-    if (fourZ > biggest) { biggest = fourZ; winner = 3; }
+    if (fourX > biggest)
+    {
+        biggest = fourX;
+        winner = 1;
+    }
+    if (fourY > biggest)
+    {
+        biggest = fourY;
+        winner = 2;
+    }
+    if (fourZ > biggest)
+    {
+        biggest = fourZ;
+        winner = 3;
+    }
 
     const float big = std::sqrt(biggest + 1.0f) * 0.5f;
     const float mult = 0.25f / big;
     Quaternion q;
-    switch (winner) {
+    switch (winner)
+    {
     case 0:
         q = {(m(2, 1) - m(1, 2)) * mult, (m(0, 2) - m(2, 0)) * mult, (m(1, 0) - m(0, 1)) * mult, big};
         break;
@@ -197,20 +221,27 @@ inline Quaternion quatFromMatrix(const Mat3& m)
     return q;
 }
 
-inline float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 inline Vec3 cross(const Vec3& a, const Vec3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-inline float dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float dot(const Quaternion& a, const Quaternion& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
 
 // q / |q|, or the identity for a zero quaternion.
 inline Quaternion normalize(const Quaternion& q)
 {
     const float length = std::sqrt(dot(q, q));
-    if (!(length > 0.0f)) return Quaternion{};
+    if (!(length > 0.0f))
+        return Quaternion{};
     return {q.x / length, q.y / length, q.z / length, q.w / length};
 }
 
@@ -218,10 +249,13 @@ inline Quaternion normalize(const Quaternion& q)
 inline Quaternion rotationBetween(const Vec3& a, const Vec3& b)
 {
     const float d = dot(a, b);
-    if (d >= kNearlyOne) return Quaternion{};
-    if (d < -kNearlyOne) {
+    if (d >= kNearlyOne)
+        return Quaternion{};
+    if (d < -kNearlyOne)
+    {
         Vec3 axis = cross(Vec3{0.0f, 0.0f, 1.0f}, a);
-        if (dot(axis, axis) < 1.1920929e-7f) axis = cross(Vec3{1.0f, 0.0f, 0.0f}, a);
+        if (dot(axis, axis) < 1.1920929e-7f)
+            axis = cross(Vec3{1.0f, 0.0f, 0.0f}, a);
         const float length = std::sqrt(dot(axis, axis));
         axis = {axis.x / length, axis.y / length, axis.z / length};
         // Half of pi as a float, so the cosine is a tiny non-zero number.
@@ -239,7 +273,8 @@ inline Quaternion rotationBetween(const Vec3& a, const Vec3& b)
 inline Quaternion slerp(const Quaternion& a, Quaternion b, float t)
 {
     float d = dot(a, b);
-    if (d < 0.0f) {
+    if (d < 0.0f)
+    {
         b = {-b.x, -b.y, -b.z, -b.w};
         d = -d;
     }
@@ -249,7 +284,8 @@ inline Quaternion slerp(const Quaternion& a, Quaternion b, float t)
     const float wa = std::sin((1.0f - t) * theta);
     const float wb = std::sin(t * theta);
     const float s = std::sin(theta);
-    return {(wa * a.x + wb * b.x) / s, (wa * a.y + wb * b.y) / s, (wa * a.z + wb * b.z) / s, (wa * a.w + wb * b.w) / s};
+    return {(wa * a.x + wb * b.x) / s, (wa * a.y + wb * b.y) / s, (wa * a.z + wb * b.z) / s,
+            (wa * a.w + wb * b.w) / s};
 }
 
 inline Quaternion nlerp(const Quaternion& a, const Quaternion& b, float t)
@@ -258,10 +294,12 @@ inline Quaternion nlerp(const Quaternion& a, const Quaternion& b, float t)
     return normalize({u * a.x + t * b.x, u * a.y + t * b.y, u * a.z + t * b.z, u * a.w + t * b.w});
 }
 
-// Carries directions for a node with world matrix m: m itself under uniform scale, else its inverse transposed.
+// Carries directions for a node with world matrix m: m itself under uniform scale, else its inverse
+// transposed.
 inline Mat4 normalMatrix(const Mat4& m)
 {
-    if (m.m[0] == m.m[5] && m.m[5] == m.m[10]) return m;
+    if (m.m[0] == m.m[5] && m.m[5] == m.m[10])
+        return m;
     return transpose(inverse(m));
 }
 
@@ -271,6 +309,9 @@ inline Vec3 lerp(const Vec3& a, const Vec3& b, float f)
     return {u * a.x + f * b.x, u * a.y + f * b.y, u * a.z + f * b.z};
 }
 
-inline Vec3 translationOf(const Mat4& m) { return {m.m[12], m.m[13], m.m[14]}; }
+inline Vec3 translationOf(const Mat4& m)
+{
+    return {m.m[12], m.m[13], m.m[14]};
+}
 
 } // namespace math

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 // Process-wide and unsynchronised: nodes are made on the main thread.
 uint64_t nextNodeId = 0;
 } // namespace
@@ -34,13 +35,18 @@ void SceneNode::setRotation(const Quaternion& value)
 
 void SceneNode::setEnabled(bool value)
 {
-    if (type == NodeType::Mesh) {
+    if (type == NodeType::Mesh)
+    {
         auto* mesh = static_cast<MeshNode*>(this);
-        if (mesh->renderProxy) mesh->renderProxy->setVisible(value);
-    } else if (type == NodeType::Light) {
+        if (mesh->renderProxy)
+            mesh->renderProxy->setVisible(value);
+    }
+    else if (type == NodeType::Light)
+    {
         static_cast<LightNode*>(this)->setEnabled(value);
     }
-    for (SceneNode* child : children) child->setEnabled(value);
+    for (SceneNode* child : children)
+        child->setEnabled(value);
     enabled = value;
 }
 
@@ -53,7 +59,8 @@ void SceneNode::addChild(SceneNode* child)
 void SceneNode::removeChild(SceneNode* child)
 {
     auto it = std::find(children.begin(), children.end(), child);
-    if (it == children.end()) return;
+    if (it == children.end())
+        return;
     *it = children.back();
     children.pop_back();
     child->parent = nullptr;
@@ -61,16 +68,20 @@ void SceneNode::removeChild(SceneNode* child)
 
 SceneNode* SceneNode::findChild(std::string_view childName) const
 {
-    for (SceneNode* child : children) {
-        if (child->name == childName) return child;
-        if (SceneNode* found = child->findChild(childName)) return found;
+    for (SceneNode* child : children)
+    {
+        if (child->name == childName)
+            return child;
+        if (SceneNode* found = child->findChild(childName))
+            return found;
     }
     return nullptr;
 }
 
 void SceneNode::updateTransform(const Mat4& parentWorld, bool parentChanged)
 {
-    if (dirty) {
+    if (dirty)
+    {
         Mat4 translation;
         translation[12] = position.x;
         translation[13] = position.y;
@@ -82,8 +93,11 @@ void SceneNode::updateTransform(const Mat4& parentWorld, bool parentChanged)
         localMatrix = math::multiply(math::multiply(translation, math::matrixFromQuat(rotation)), scaling);
     }
     const bool changed = parentChanged || dirty;
-    if (changed) worldMatrix = math::multiply(parentWorld, localMatrix);
-    for (SceneNode* child : children) child->updateTransform(worldMatrix, changed);
-    if (changed && transformCallback) transformCallback(this);
+    if (changed)
+        worldMatrix = math::multiply(parentWorld, localMatrix);
+    for (SceneNode* child : children)
+        child->updateTransform(worldMatrix, changed);
+    if (changed && transformCallback)
+        transformCallback(this);
     dirty = false;
 }

@@ -7,11 +7,18 @@
 #include <string_view>
 #include <vector>
 
-enum class NodeType : uint32_t { Group = 1, Mesh = 2, Camera = 4, Light = 8 };
+enum class NodeType : uint32_t
+{
+    Group = 1,
+    Mesh = 2,
+    Camera = 4,
+    Light = 8
+};
 
 // A node of the scene graph. Nodes do not own their children.
-class SceneNode {
-public:
+class SceneNode
+{
+  public:
     using TransformCallback = void (*)(SceneNode* node);
 
     explicit SceneNode(NodeType type);

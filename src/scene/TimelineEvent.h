@@ -7,8 +7,9 @@
 class SceneNode;
 
 // A timed change of one node, held in the list of the frame in which it fires.
-class TimelineEvent {
-public:
+class TimelineEvent
+{
+  public:
     TimelineEvent(uint64_t eventFrame, SceneNode* eventTarget) : frame(eventFrame), target(eventTarget) {}
     virtual ~TimelineEvent() = default;
     virtual uint64_t typeId() const = 0;
@@ -23,11 +24,11 @@ public:
 
 // Moves a value from `from` at startTime to `to` at endTime; the end is tested first, so equal
 // times never divide.
-template <typename T>
-class InterpolatingEvent : public TimelineEvent {
-public:
-    InterpolatingEvent(uint64_t eventFrame, SceneNode* eventTarget, const T& fromValue, const T& toValue, float start,
-                       float end)
+template <typename T> class InterpolatingEvent : public TimelineEvent
+{
+  public:
+    InterpolatingEvent(uint64_t eventFrame, SceneNode* eventTarget, const T& fromValue, const T& toValue,
+                       float start, float end)
         : TimelineEvent(eventFrame, eventTarget), from(fromValue), to(toValue), startTime(start), endTime(end)
     {
     }
@@ -38,15 +39,16 @@ public:
     float startTime;
     float endTime;
 
-protected:
-    template <typename Set, typename Mix>
-    bool play(float time, Set set, Mix mix)
+  protected:
+    template <typename Set, typename Mix> bool play(float time, Set set, Mix mix)
     {
-        if (time >= endTime) {
+        if (time >= endTime)
+        {
             set(to);
             return false;
         }
-        if (startTime > time) {
+        if (startTime > time)
+        {
             set(from);
             return false;
         }
@@ -55,46 +57,52 @@ protected:
     }
 };
 
-class TranslationEvent : public InterpolatingEvent<Vec3> {
-public:
+class TranslationEvent : public InterpolatingEvent<Vec3>
+{
+  public:
     using InterpolatingEvent::InterpolatingEvent;
     uint64_t typeId() const override { return 1; }
     bool apply(float time, float progress) override;
 };
 
-class ScaleEvent : public InterpolatingEvent<Vec3> {
-public:
+class ScaleEvent : public InterpolatingEvent<Vec3>
+{
+  public:
     using InterpolatingEvent::InterpolatingEvent;
     uint64_t typeId() const override { return 2; }
     bool apply(float time, float progress) override;
 };
 
-class RotationEvent : public InterpolatingEvent<Quaternion> {
-public:
+class RotationEvent : public InterpolatingEvent<Quaternion>
+{
+  public:
     using InterpolatingEvent::InterpolatingEvent;
     uint64_t typeId() const override { return 3; }
     bool apply(float time, float progress) override;
 };
 
 // Acts only on a camera node; radians.
-class FieldOfViewEvent : public InterpolatingEvent<float> {
-public:
+class FieldOfViewEvent : public InterpolatingEvent<float>
+{
+  public:
     using InterpolatingEvent::InterpolatingEvent;
     uint64_t typeId() const override { return 4; }
     bool apply(float time, float progress) override;
 };
 
 // Makes its target the current camera every time it is applied; the values are kept, not used.
-class CameraSwitchEvent : public InterpolatingEvent<float> {
-public:
+class CameraSwitchEvent : public InterpolatingEvent<float>
+{
+  public:
     using InterpolatingEvent::InterpolatingEvent;
     uint64_t typeId() const override { return 5; }
     bool apply(float time, float progress) override;
 };
 
 // Switches its node's subtree once its frame has been passed (progress 1).
-class NodeEnableEvent : public TimelineEvent {
-public:
+class NodeEnableEvent : public TimelineEvent
+{
+  public:
     NodeEnableEvent(uint64_t eventFrame, SceneNode* eventTarget, bool enableNode)
         : TimelineEvent(eventFrame, eventTarget), enable(enableNode)
     {

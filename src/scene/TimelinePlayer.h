@@ -9,14 +9,16 @@
 
 // Plays the scene's timed events and keyframe clips at 60 frames per second, wrapping after
 // frameCount frames and counting the loops.
-class TimelinePlayer {
-public:
+class TimelinePlayer
+{
+  public:
     using EventList = std::vector<std::unique_ptr<TimelineEvent>>;
     using ClipChangeList = std::unique_ptr<std::vector<ClipChange>>;
 
     // Takes the lists over: the caller is left with empty ones.
     TimelinePlayer(std::vector<EventList>& eventsPerFrame, std::vector<std::unique_ptr<AnimationClip>>& clips,
-                   std::vector<ClipChangeList>& clipChangesPerFrame, int32_t frameCount, int32_t activeClipReserve);
+                   std::vector<ClipChangeList>& clipChangesPerFrame, int32_t frameCount,
+                   int32_t activeClipReserve);
     ~TimelinePlayer();
     TimelinePlayer(const TimelinePlayer&) = delete;
     TimelinePlayer& operator=(const TimelinePlayer&) = delete;
@@ -42,7 +44,7 @@ public:
     void sampleTranslation(ActiveClip& active, float t);
     void sampleScale(ActiveClip& active, float t);
 
-private:
+  private:
     void sampleAll(ActiveClip& active, float t);
 
     uint64_t frameCount;

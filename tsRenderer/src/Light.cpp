@@ -46,5 +46,6 @@ void Light::setIntensity(float value)
 
 void Light::markChanged()
 {
-    if (state == New || state == Clean) manager->markDirty(this);
+    if (state == New || state == Clean)
+        manager->markDirty(this);
 }

@@ -8,9 +8,16 @@ class LightManager;
 using LightKind = uint32_t;
 
 // One light record; changes are queued with its manager and reported at the next update.
-class Light {
-public:
-    enum State : uint32_t { New = 0, Clean = 1, Changed = 2, Removed = 3 };
+class Light
+{
+  public:
+    enum State : uint32_t
+    {
+        New = 0,
+        Clean = 1,
+        Changed = 2,
+        Removed = 3
+    };
 
     Light(LightKind kind, bool castsShadow, uint64_t id, LightManager* manager);
     virtual ~Light() = default;
@@ -33,6 +40,6 @@ public:
     uint64_t activeIndex = ~uint64_t(0);
     uint32_t state = New;
 
-private:
+  private:
     void markChanged();
 };

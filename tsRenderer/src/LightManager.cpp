@@ -2,20 +2,25 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 constexpr uint64_t kNotAdded = ~uint64_t(0);
 }
 
 LightManager::LightManager()
 {
-    for (int k = 0; k < kKindCount; ++k) {
+    for (int k = 0; k < kKindCount; ++k)
+    {
         pending[k].reserve(100);
         dirty[k].reserve(100);
         removed[k].reserve(100);
     }
 }
 
-LightManager::~LightManager() { releaseAll(); }
+LightManager::~LightManager()
+{
+    releaseAll();
+}
 
 Light* LightManager::createLight(LightKind kind, bool castsShadow)
 {
@@ -32,28 +37,37 @@ void LightManager::removeLight(Light* light)
 
 void LightManager::markDirty(Light* light)
 {
-    if (light->state >= Light::Changed) return;
+    if (light->state >= Light::Changed)
+        return;
     dirty[light->kind].push_back(light);
     light->state = Light::Changed;
 }
 
-void LightManager::addListener(LightListener* listener) { listeners.push_back(listener); }
+void LightManager::addListener(LightListener* listener)
+{
+    listeners.push_back(listener);
+}
 
 void LightManager::removeListener(LightListener* listener)
 {
     auto it = std::find(listeners.begin(), listeners.end(), listener);
-    if (it != listeners.end()) listeners.erase(it);
+    if (it != listeners.end())
+        listeners.erase(it);
 }
 
 void LightManager::update()
 {
-    for (int k = 0; k < kKindCount; ++k) {
+    for (int k = 0; k < kKindCount; ++k)
+    {
         moves[k].reserve(removed[k].size());
-        for (Light* light : removed[k]) {
-            if (light->activeIndex == kNotAdded) continue;
+        for (Light* light : removed[k])
+        {
+            if (light->activeIndex == kNotAdded)
+                continue;
             Light* last = active[k].back();
             LightMove move{last->activeIndex, last->activeIndex};
-            if (light != last) {
+            if (light != last)
+            {
                 move.to = light->activeIndex;
                 last->activeIndex = light->activeIndex;
                 active[k][light->activeIndex] = last;
@@ -63,8 +77,10 @@ void LightManager::update()
         }
 
         addedIndices[k].reserve(pending[k].size());
-        for (Light* light : pending[k]) {
-            if (light->state == Light::Removed) continue;
+        for (Light* light : pending[k])
+        {
+            if (light->state == Light::Removed)
+                continue;
             light->activeIndex = active[k].size();
             active[k].push_back(light);
             addedIndices[k].push_back(light->activeIndex);
@@ -72,8 +88,10 @@ void LightManager::update()
         pending[k].clear();
 
         changedIndices[k].reserve(dirty[k].size());
-        for (Light* light : dirty[k]) {
-            if (light->state != Light::Changed) continue;
+        for (Light* light : dirty[k])
+        {
+            if (light->state != Light::Changed)
+                continue;
             changedIndices[k].push_back(light->activeIndex);
             light->state = Light::Clean;
         }
@@ -81,7 +99,8 @@ void LightManager::update()
     }
 
     LightChanges changes;
-    for (int k = 0; k < kKindCount; ++k) {
+    for (int k = 0; k < kKindCount; ++k)
+    {
         LightChanges::Kind& c = changes.kinds[k];
         c.active = active[k].data();
         c.moves = moves[k].data();
@@ -92,10 +111,13 @@ void LightManager::update()
         c.addedCount = addedIndices[k].size();
         c.changedCount = changedIndices[k].size();
     }
-    for (LightListener* listener : listeners) listener->onLightsChanged(changes);
+    for (LightListener* listener : listeners)
+        listener->onLightsChanged(changes);
 
-    for (int k = 0; k < kKindCount; ++k) {
-        for (Light* light : removed[k]) delete light;
+    for (int k = 0; k < kKindCount; ++k)
+    {
+        for (Light* light : removed[k])
+            delete light;
         removed[k].clear();
         addedIndices[k].clear();
         changedIndices[k].clear();
@@ -105,16 +127,21 @@ void LightManager::update()
 
 void LightManager::releaseAll()
 {
-    for (int k = 0; k < kKindCount; ++k) {
+    for (int k = 0; k < kKindCount; ++k)
+    {
         // Each light is deleted once: those already removed are in the removed list.
-        for (Light* light : active[k]) {
-            if (light->state != Light::Removed) {
+        for (Light* light : active[k])
+        {
+            if (light->state != Light::Removed)
+            {
                 light->state = Light::Removed;
                 removed[k].push_back(light);
             }
         }
-        for (Light* light : pending[k]) {
-            if (light->state != Light::Removed) {
+        for (Light* light : pending[k])
+        {
+            if (light->state != Light::Removed)
+            {
                 light->state = Light::Removed;
                 removed[k].push_back(light);
             }

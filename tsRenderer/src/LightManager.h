@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <vector>
 
-struct LightMove {
+struct LightMove
+{
     uint64_t from = 0;
     uint64_t to = 0;
 };
 
 // One update's changes per kind; the pointers are valid during the listener call only.
-struct LightChanges {
-    struct Kind {
+struct LightChanges
+{
+    struct Kind
+    {
         Light* const* active = nullptr;
         const LightMove* moves = nullptr;
         const uint64_t* added = nullptr;
@@ -25,15 +28,17 @@ struct LightChanges {
     Kind kinds[3];
 };
 
-class LightListener {
-public:
+class LightListener
+{
+  public:
     virtual void onLightsChanged(const LightChanges& changes) = 0;
     virtual ~LightListener() = default;
 };
 
 // The lights by kind; changes made during a frame are applied and told to the listeners at update.
-class LightManager {
-public:
+class LightManager
+{
+  public:
     static constexpr int kKindCount = 3;
 
     LightManager();
@@ -51,7 +56,7 @@ public:
 
     const std::vector<Light*>& getActiveLights(LightKind kind) const { return active[kind]; }
 
-private:
+  private:
     std::vector<Light*> pending[kKindCount];
     std::vector<Light*> dirty[kKindCount];
     std::vector<Light*> removed[kKindCount];

@@ -1,10 +1,10 @@
 #include "scene/SceneMath.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-namespace {
+namespace
+{
 
 constexpr float kTolerance = 1e-6f;
 
@@ -20,7 +20,8 @@ Mat3 upperLeft(const Mat4& m)
 {
     Mat3 r;
     for (int c = 0; c < 3; ++c)
-        for (int row = 0; row < 3; ++row) r.m[3 * c + row] = m[4 * c + row];
+        for (int row = 0; row < 3; ++row)
+            r.m[3 * c + row] = m[4 * c + row];
     return r;
 }
 
@@ -32,8 +33,10 @@ Quaternion axisAngle(Vec3 axis, float angle)
 
 Vec4 transform(const Mat4& m, const Vec4& v)
 {
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w, m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
-            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w, m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w,
+            m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
+            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w,
+            m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
 }
 
 } // namespace
@@ -41,7 +44,8 @@ Vec4 transform(const Mat4& m, const Vec4& v)
 // Every branch of the matrix-to-quaternion conversion, and the round trip through matrixFromQuat.
 TEST(SceneMath, QuatFromMatrixTakesEachBranch)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Quaternion rotation;
     };
@@ -54,7 +58,8 @@ TEST(SceneMath, QuatFromMatrixTakesEachBranch)
         {"near pi about Y (y)", axisAngle({0, 1, 0}, pi - 0.2f)},
         {"near pi about Z (z)", axisAngle({0, 0, 1}, pi - 0.2f)},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         expectQuat(math::quatFromMatrix(upperLeft(math::matrixFromQuat(c.rotation))), c.rotation, 2e-6f);
     }
@@ -68,13 +73,15 @@ TEST(SceneMath, QuatFromMatrixTakesEachBranch)
     EXPECT_EQ(q.w, 0.0f);
     // A tie keeps the earlier candidate: with all four equal, w wins.
     Mat3 zero;
-    for (float& e : zero.m) e = 0;
+    for (float& e : zero.m)
+        e = 0;
     expectQuat(math::quatFromMatrix(zero), {0, 0, 0, 0.5f});
 }
 
 TEST(SceneMath, RotationBetween)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         Vec3 a, b;
         Quaternion expected;
@@ -84,9 +91,13 @@ TEST(SceneMath, RotationBetween)
         {"same vector", {1, 0, 0}, {1, 0, 0}, {0, 0, 0, 1}},
         {"quarter turn about Z", {1, 0, 0}, {0, 1, 0}, {0, 0, h, h}},
         {"opposite X uses the Z-cross axis", {1, 0, 0}, {-1, 0, 0}, {0, 1, 0, std::cos(1.5707964f)}},
-        {"opposite Z falls back to the X-cross axis", {0, 0, 1}, {0, 0, -1}, {0, -1, 0, std::cos(1.5707964f)}},
+        {"opposite Z falls back to the X-cross axis",
+         {0, 0, 1},
+         {0, 0, -1},
+         {0, -1, 0, std::cos(1.5707964f)}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         expectQuat(math::rotationBetween(c.a, c.b), c.expected);
     }
@@ -100,7 +111,8 @@ TEST(SceneMath, SlerpAndNlerp)
 {
     const Quaternion q = math::normalize({0.1f, 0.2f, 0.3f, 0.9f});
     const Quaternion minusQ{-q.x, -q.y, -q.z, -q.w};
-    for (float t : {0.0f, 0.25f, 0.5f, 1.0f}) {
+    for (float t : {0.0f, 0.25f, 0.5f, 1.0f})
+    {
         SCOPED_TRACE(t);
         expectQuat(math::slerp(q, minusQ, t), q);
     }
@@ -134,10 +146,12 @@ TEST(SceneMath, InverseOfGeneralMatrix)
 {
     Mat4 m;
     const float values[16] = {2, 1, 0, 0.5f, -1, 3, 1, 0, 0.5f, 0, 4, 1, 3, -2, 1, 1};
-    for (int i = 0; i < 16; ++i) m[i] = values[i];
+    for (int i = 0; i < 16; ++i)
+        m[i] = values[i];
     const Mat4 product = math::multiply(m, math::inverse(m));
     const Mat4 identity;
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(product[i], identity[i], 1e-5f) << "element " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(product[i], identity[i], 1e-5f) << "element " << i;
 
     Mat4 singular;
     singular[0] = 0;
@@ -166,7 +180,8 @@ TEST(SceneMath, NormalMatrix)
     uniform[0] = uniform[5] = uniform[10] = 3;
     uniform[12] = 7;
     const Mat4 same = math::normalMatrix(uniform);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(same[i], uniform[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(same[i], uniform[i]);
 
     Mat4 stretched;
     stretched[0] = 2;

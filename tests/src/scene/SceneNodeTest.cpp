@@ -1,21 +1,24 @@
-#include "scene/CameraNode.h"
-#include "scene/LightNode.h"
-#include "scene/MeshNode.h"
 #include "scene/SceneNode.h"
 
 #include "LightManager.h"
 #include "RenderProxy.h"
+#include "scene/CameraNode.h"
+#include "scene/LightNode.h"
+#include "scene/MeshNode.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> callbackOrder;
 
-void recordCallback(SceneNode* node) { callbackOrder.push_back(node->name); }
+void recordCallback(SceneNode* node)
+{
+    callbackOrder.push_back(node->name);
+}
 
 SceneNode* named(SceneNode* node, const char* name)
 {
@@ -24,7 +27,8 @@ SceneNode* named(SceneNode* node, const char* name)
 }
 
 // What a render object's item sees through its proxy.
-struct ItemRecord {
+struct ItemRecord
+{
     int transforms = 0;
     float lastTransform[16] = {};
     bool visible = false;
@@ -33,14 +37,15 @@ struct ItemRecord {
 RenderProxy makeProxy(ItemRecord& record)
 {
     RenderProxyCallbacks callbacks;
-    callbacks.transform = [](RenderProxy*, const float* m, void* context) {
+    callbacks.transform = [](RenderProxy*, const float* m, void* context)
+    {
         auto* r = static_cast<ItemRecord*>(context);
         ++r->transforms;
-        for (int i = 0; i < 16; ++i) r->lastTransform[i] = m[i];
+        for (int i = 0; i < 16; ++i)
+            r->lastTransform[i] = m[i];
     };
-    callbacks.visibility = [](RenderProxy*, bool visible, void* context) {
-        static_cast<ItemRecord*>(context)->visible = visible;
-    };
+    callbacks.visibility = [](RenderProxy*, bool visible, void* context)
+    { static_cast<ItemRecord*>(context)->visible = visible; };
     callbacks.context = &record;
     return RenderProxy(callbacks, 0);
 }
@@ -54,7 +59,8 @@ TEST(SceneNode, OnlyDirtySubtreesAreRecomputedAndChildrenReportFirst)
     parent.name = "parent";
     first.name = "first";
     second.name = "second";
-    for (SceneNode* n : {&parent, &first, &second}) n->setTransformCallback(&recordCallback);
+    for (SceneNode* n : {&parent, &first, &second})
+        n->setTransformCallback(&recordCallback);
     root.addChild(&parent);
     parent.addChild(&first);
     parent.addChild(&second);
@@ -93,7 +99,8 @@ TEST(SceneNode, LocalMatrixIsTranslationRotationScale)
 TEST(SceneNode, RotationIsStoredNormalised)
 {
     SceneNode node(NodeType::Group);
-    for (const Quaternion& q : {Quaternion{0, 0, 0, 0}, Quaternion{0, 0, 0, 2}}) {
+    for (const Quaternion& q : {Quaternion{0, 0, 0, 0}, Quaternion{0, 0, 0, 2}})
+    {
         node.setRotation(q);
         EXPECT_EQ(node.rotation.w, 1.0f);
         EXPECT_EQ(node.rotation.x, 0.0f);
@@ -102,7 +109,8 @@ TEST(SceneNode, RotationIsStoredNormalised)
 
 TEST(SceneNode, ChildRemovalMovesTheLastIntoTheGap)
 {
-    SceneNode parent(NodeType::Group), a(NodeType::Group), b(NodeType::Group), c(NodeType::Group), other(NodeType::Group);
+    SceneNode parent(NodeType::Group), a(NodeType::Group), b(NodeType::Group), c(NodeType::Group),
+        other(NodeType::Group);
     parent.addChild(&a);
     parent.addChild(&b);
     parent.addChild(&c);
@@ -115,7 +123,8 @@ TEST(SceneNode, ChildRemovalMovesTheLastIntoTheGap)
 
 TEST(SceneNode, FindChildSearchesDepthFirstPreOrder)
 {
-    SceneNode root(NodeType::Group), early(NodeType::Group), grandchild(NodeType::Group), late(NodeType::Group);
+    SceneNode root(NodeType::Group), early(NodeType::Group), grandchild(NodeType::Group),
+        late(NodeType::Group);
     root.addChild(named(&early, "early"));
     early.addChild(named(&grandchild, "target"));
     root.addChild(named(&late, "target"));
@@ -161,18 +170,22 @@ TEST(CameraNode, ViewIsInverseOfWorldAndProjectionUsesItsPlanes)
     EXPECT_FLOAT_EQ(camera.getView()[14], -10.0f);
     const Mat4 expected = math::perspective(1.0f, 2.0f, 0.5f, 100.0f);
     const Mat4 projection = camera.getProjection();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(projection[i], expected[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(projection[i], expected[i]);
     EXPECT_EQ(camera.getNear(), 0.5f);
     EXPECT_EQ(camera.getFar(), 100.0f);
 }
 
-namespace {
+namespace
+{
 
-struct LightCounter : LightListener {
+struct LightCounter : LightListener
+{
     uint64_t active[3] = {};
     void onLightsChanged(const LightChanges& changes) override
     {
-        for (int k = 0; k < 3; ++k) active[k] = changes.kinds[k].activeCount;
+        for (int k = 0; k < 3; ++k)
+            active[k] = changes.kinds[k].activeCount;
     }
 };
 
@@ -221,7 +234,8 @@ TEST(LightNode, DirectionByKind)
 
     // A point light has no direction; a directional one shines along its turned, unit-length -Z.
     LightNode point(0), directional(1);
-    for (LightNode* node : {&point, &directional}) {
+    for (LightNode* node : {&point, &directional})
+    {
         node->setRotation(quarterAboutX);
         node->setScale({1, 3, 1}); // non-uniform: the normal matrix is the inverse transposed
         node->setPosition({4, 5, 6});

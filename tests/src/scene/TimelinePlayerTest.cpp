@@ -1,24 +1,30 @@
-#include "scene/CameraNode.h"
-#include "scene/SceneNode.h"
 #include "scene/TimelinePlayer.h"
 
-#include <gtest/gtest.h>
+#include "scene/CameraNode.h"
+#include "scene/SceneNode.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
-struct Firing {
+struct Firing
+{
     uint64_t frame;
     float time;
     float progress;
 };
 
 // Records every time it is applied.
-class RecordingEvent : public TimelineEvent {
-public:
-    RecordingEvent(uint64_t eventFrame, std::vector<Firing>& log) : TimelineEvent(eventFrame, nullptr), firings(log) {}
+class RecordingEvent : public TimelineEvent
+{
+  public:
+    RecordingEvent(uint64_t eventFrame, std::vector<Firing>& log)
+        : TimelineEvent(eventFrame, nullptr), firings(log)
+    {
+    }
     uint64_t typeId() const override { return 99; }
     float timeRange(uint64_t) const override { return 0.0f; }
     bool apply(float time, float progress) override
@@ -30,7 +36,8 @@ public:
 };
 
 // Builds the player's lists the way the scene loader does.
-struct TimelineBuilder {
+struct TimelineBuilder
+{
     std::vector<TimelinePlayer::EventList> events;
     std::vector<std::unique_ptr<AnimationClip>> clips;
     std::vector<TimelinePlayer::ClipChangeList> changes;
@@ -38,13 +45,15 @@ struct TimelineBuilder {
 
     explicit TimelineBuilder(int32_t count, bool withEventFrames = true) : frameCount(count)
     {
-        if (withEventFrames) events.resize(static_cast<size_t>(count));
+        if (withEventFrames)
+            events.resize(static_cast<size_t>(count));
         changes.resize(static_cast<size_t>(count));
     }
 
     void recordEveryFrame(std::vector<Firing>& log)
     {
-        for (size_t f = 0; f < events.size(); ++f) events[f].push_back(std::make_unique<RecordingEvent>(f, log));
+        for (size_t f = 0; f < events.size(); ++f)
+            events[f].push_back(std::make_unique<RecordingEvent>(f, log));
     }
 
     // A clip moving its node along x from 0 at time 0 to `distance` at time `duration`.
@@ -61,7 +70,8 @@ struct TimelineBuilder {
 
     void change(size_t frame, uint32_t kind, int32_t clip)
     {
-        if (!changes[frame]) changes[frame] = std::make_unique<std::vector<ClipChange>>();
+        if (!changes[frame])
+            changes[frame] = std::make_unique<std::vector<ClipChange>>();
         changes[frame]->push_back({kind, clip});
     }
 
@@ -76,14 +86,16 @@ const float kStep = 1.0f / 60.0f;
 std::vector<uint64_t> framesOf(const std::vector<Firing>& log)
 {
     std::vector<uint64_t> frames;
-    for (const Firing& f : log) frames.push_back(f.frame);
+    for (const Firing& f : log)
+        frames.push_back(f.frame);
     return frames;
 }
 
 std::vector<uint64_t> range(uint64_t first, uint64_t last)
 {
     std::vector<uint64_t> r;
-    for (uint64_t f = first; f <= last; ++f) r.push_back(f);
+    for (uint64_t f = first; f <= last; ++f)
+        r.push_back(f);
     return r;
 }
 
@@ -94,7 +106,8 @@ TEST(TimelinePlayer, FrameSequenceOverFixedSingleSteps)
 {
     TimelineBuilder builder(1000, false);
     auto player = builder.build();
-    for (uint64_t k = 1; k <= 800; ++k) {
+    for (uint64_t k = 1; k <= 800; ++k)
+    {
         player->update(kStep);
         const uint64_t expected = (k >= 42 && k <= 254) || k >= 676 ? k - 1 : k;
         ASSERT_EQ(player->getFrame(), expected) << "after update " << k;
@@ -142,14 +155,16 @@ TEST(TimelinePlayer, BackwardSeekWalksThroughTheWrapPoint)
     player->seek(120);
 
     std::vector<uint64_t> expected = range(480, 599);
-    for (uint64_t f : range(0, 120)) expected.push_back(f);
+    for (uint64_t f : range(0, 120))
+        expected.push_back(f);
     EXPECT_EQ(framesOf(log), expected);
     EXPECT_EQ(player->getFrame(), 120u);
     EXPECT_EQ(player->getLoopCounter(), 0u);
     // The first seek started B and C; walking round again starts and stops A and starts B a second
     // time, while C's frame is not left yet.
     std::vector<SceneNode*> playing;
-    for (const ActiveClip& active : player->getActiveClips()) playing.push_back(active.clip->node);
+    for (const ActiveClip& active : player->getActiveClips())
+        playing.push_back(active.clip->node);
     EXPECT_EQ(playing, (std::vector<SceneNode*>{&b, &c, &b}));
 }
 
@@ -174,7 +189,8 @@ TEST(TimelinePlayer, WrapStartsTheNextLoopAtTimeZero)
     std::vector<uint64_t> expected = range(540, 599);
     expected.push_back(0);
     EXPECT_EQ(framesOf(log), expected);
-    for (const Firing& f : log) {
+    for (const Firing& f : log)
+    {
         EXPECT_EQ(f.time, 0.0f);
         EXPECT_EQ(f.progress, 0.0f);
     }
@@ -182,7 +198,8 @@ TEST(TimelinePlayer, WrapStartsTheNextLoopAtTimeZero)
     ASSERT_EQ(player->getActiveClips().size(), 1u);
     EXPECT_EQ(node.getPosition().x, 0.0f);
 
-    for (int i = 0; i < 6; ++i) player->update(kStep);
+    for (int i = 0; i < 6; ++i)
+        player->update(kStep);
     EXPECT_EQ(player->getFrame(), 6u);
     EXPECT_TRUE(player->getActiveClips().empty());
 }
@@ -248,7 +265,7 @@ TEST(TimelinePlayer, ChannelsSampleFromTheCachedKeyInBothDirections)
     clip->positionKeys = {{0.0f, {0, 0, 0}}, {1.0f, {10, 0, 0}}, {2.0f, {10, 20, 0}}, {3.0f, {0, 20, 0}}};
     const float h = std::sqrt(0.5f);
     clip->rotationKeys = {{0.0f, {0, 0, 0, 1}}, {2.0f, {0, 0, h, h}}}; // a quarter turn about Z
-    clip->scaleKeys = {{4.0f, {3, 3, 3}}};                                     // one key: always applied
+    clip->scaleKeys = {{4.0f, {3, 3, 3}}};                             // one key: always applied
     builder.clips.push_back(std::move(clip));
     builder.change(0, 0, 0);
     auto player = builder.build();
@@ -306,13 +323,15 @@ TEST(TimelineEvent, InterpolatingEventsTestTheEndFirst)
     SceneNode node(NodeType::Group);
     TranslationEvent move(0, &node, {0, 0, 0}, {10, 0, 0}, 1.0f, 2.0f);
     ScaleEvent grow(0, &node, {1, 1, 1}, {3, 3, 3}, 1.0f, 2.0f);
-    struct Case {
+    struct Case
+    {
         float time;
         float x;
         float scale;
         bool between;
     };
-    for (const Case& c : {Case{0.5f, 0, 1, false}, Case{1.5f, 5, 2, true}, Case{2.0f, 10, 3, false}}) {
+    for (const Case& c : {Case{0.5f, 0, 1, false}, Case{1.5f, 5, 2, true}, Case{2.0f, 10, 3, false}})
+    {
         SCOPED_TRACE(c.time);
         EXPECT_EQ(move.apply(c.time, 0), c.between);
         grow.apply(c.time, 0);

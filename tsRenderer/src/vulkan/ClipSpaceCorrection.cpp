@@ -1,6 +1,7 @@
 #include "scene/ClipSpaceCorrection.h"
 
-namespace ts {
+namespace ts
+{
 
 const Mat4& clipSpaceCorrection()
 {

@@ -6,5 +6,6 @@
 TEST(ClipSpaceCorrection, IsIdentity)
 {
     const Mat4 identity;
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(ts::clipSpaceCorrection()[i], identity[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(ts::clipSpaceCorrection()[i], identity[i]);
 }

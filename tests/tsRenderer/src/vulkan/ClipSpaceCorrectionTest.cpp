@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 Vec4 transform(const Mat4& m, const Vec4& v)
 {
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w, m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
-            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w, m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w,
+            m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
+            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w,
+            m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
 }
 
 } // namespace
@@ -17,7 +20,8 @@ Vec4 transform(const Mat4& m, const Vec4& v)
 TEST(ClipSpaceCorrection, MapsDepthToZeroOneAndFlipsY)
 {
     const float nearPlane = 0.5f, farPlane = 200.0f;
-    const Mat4 clip = math::multiply(ts::clipSpaceCorrection(), math::perspective(1.0f, 1.5f, nearPlane, farPlane));
+    const Mat4 clip =
+        math::multiply(ts::clipSpaceCorrection(), math::perspective(1.0f, 1.5f, nearPlane, farPlane));
     const Vec4 nearPoint = transform(clip, {0, 0, -nearPlane, 1});
     const Vec4 farPoint = transform(clip, {0, 0, -farPlane, 1});
     EXPECT_NEAR(nearPoint.z / nearPoint.w, 0.0f, 1e-6f);
