@@ -10,8 +10,6 @@
 #include "app/TestTypes.h"
 #include "app/WindowApplication.h"
 
-#include <algorithm>
-
 RunnerObjects& runnerObjects()
 {
     static RunnerObjects objects;
@@ -64,9 +62,9 @@ WindowApplication* MainEntry(int argc, const char* const* argv)
     objects.controller = new BenchmarkController();
 
     const Int2 resolution = store.getInt2("Resolution")->value;
-    auto* window = new WindowApplication(static_cast<uint64_t>(std::max(resolution.x, 1)),
-                                         static_cast<uint64_t>(std::max(resolution.y, 1)),
-                                         store.getBool("Fullscreen")->value);
+    auto* window =
+        new WindowApplication(static_cast<uint64_t>(resolution.x), static_cast<uint64_t>(resolution.y),
+                              store.getBool("Fullscreen")->value);
     window->setResizable(false);
     objects.window = window;
     objects.application->setWindow(window);
