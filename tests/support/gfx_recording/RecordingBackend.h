@@ -12,6 +12,7 @@
 // External-target hooks are called with these arguments: create and destroy with the
 // gfx::RenderGraph*, acquire, record and present with a uint32_t* to the frame slot.
 
+#include "ImageData.h"
 #include "gfx/Gfx.h"
 
 #include <cstdint>
@@ -137,12 +138,13 @@ struct gfx::Image
     gfx::MemoryBlock* memory = nullptr;
     bool memoryFreed = false;
     bool graphOwned = false;
-    // Every upload: its level records, mip-major (level (m, l) at m * layerCount + l).
+    // The bytes of every level uploaded so far, level (m, l) at m * layers + l; empty until uploaded.
+    std::vector<std::vector<uint8_t>> levels;
+    // Every upload call's counts, in call order.
     struct Upload
     {
         uint32_t mipCount;
         uint32_t layerCount;
-        std::vector<const ImageData*> levels;
     };
     std::vector<Upload> uploads;
 };

@@ -48,6 +48,17 @@ bool expectInside(const gfx::Buffer* buffer, uint64_t offset, uint64_t size, con
     return true;
 }
 
+// Bytes a level needs by its extent and format; 0 when the format's size is chosen at run time.
+uint64_t levelSize(const ImageData& level)
+{
+    const gfx::PixelFormatInfo& info = gfx::pixelFormatInfo(level.format);
+    if (!info.defined || info.bytesPerBlock == 0)
+        return 0;
+    const uint64_t blocksWide = (level.width + info.blockWidth - 1) / info.blockWidth;
+    const uint64_t blocksHigh = (level.height + info.blockHeight - 1) / info.blockHeight;
+    return blocksWide * blocksHigh * std::max<uint64_t>(1, level.depth) * info.bytesPerBlock;
+}
+
 } // namespace
 
 namespace gfx
@@ -499,8 +510,31 @@ void uploadImage(Device* dev, Image* image, uint32_t mipCount, uint32_t layerCou
                       << ")";
         return;
     }
-    image->uploads.push_back(Image::Upload{
-        mipCount, layerCount, std::vector<const ImageData*>(data, data + mipCount * layerCount)});
+    image->uploads.push_back(Image::Upload{mipCount, layerCount});
+    image->levels.resize(uint64_t{image->mips} * image->layers);
+    for (uint32_t m = 0; m < mipCount; ++m)
+    {
+        for (uint32_t l = 0; l < layerCount; ++l)
+        {
+            const ImageData* level = data[m * layerCount + l];
+            const uint64_t width = std::max<uint64_t>(1, image->width >> m);
+            const uint64_t height = std::max<uint64_t>(1, image->height >> m);
+            const uint64_t depth = std::max<uint64_t>(1, image->depth >> m);
+            if (level->width > width || level->height > height || level->depth > depth)
+            {
+                ADD_FAILURE() << "gfx::uploadImage: level " << m << " layer " << l << " is " << level->width
+                              << "x" << level->height << "x" << level->depth << ", larger than the image's "
+                              << width << "x" << height << "x" << depth;
+                continue;
+            }
+            const uint64_t expected = levelSize(*level);
+            if (expected && level->size != expected)
+                ADD_FAILURE() << "gfx::uploadImage: level " << m << " layer " << l << " holds " << level->size
+                              << " bytes, its extent and format need " << expected;
+            image->levels[uint64_t{m} * image->layers + l].assign(level->pixels.get(),
+                                                                  level->pixels.get() + level->size);
+        }
+    }
 }
 
 } // namespace gfx

@@ -284,4 +284,37 @@ TEST(RecordingBackend, FramesRunStageCallbacksAndKeepExecutedDraws)
     EXPECT_EQ(gfx::getAttachmentImage(&scene.target, 0).width, 64u);
 }
 
+TEST(RecordingBackend, CubeUploadFillsTheSixFacesInOrder)
+{
+    RecordingBackend backend;
+    gfx::Device* dev = backend.device();
+    gfx::Image* cube =
+        gfx::createImage(dev, gfx::ImageKind::Cube, gfx::ImageUsage::Sampled | gfx::ImageUsage::TransferDst,
+                         gfx::PixelFormat::R8G8B8A8Unorm, 2, 2, 1, 6, 1);
+    gfx::MemoryBlock* memory = gfx::allocateMemory(dev, 0, nullptr, 1, &cube);
+    std::vector<std::unique_ptr<ImageData>> faces;
+    std::vector<const ImageData*> levels;
+    for (uint8_t face = 0; face < 6; ++face)
+    {
+        const std::vector<uint8_t> pixels(16, face);
+        faces.push_back(std::make_unique<ImageData>(pixels.data(), pixels.size(), 2, 2, cube->format));
+        levels.push_back(faces.back().get());
+    }
+    gfx::uploadImage(dev, cube, 1, 6, levels.data());
+    faces.clear(); // the image keeps its own copy
+    ASSERT_EQ(cube->levels.size(), 6u);
+    for (uint8_t face = 0; face < 6; ++face)
+        EXPECT_EQ(cube->levels[face], std::vector<uint8_t>(16, face));
+
+    // A level whose byte count does not match its extent would be read past its end.
+    const uint8_t short_[8] = {};
+    const ImageData truncated(short_, sizeof short_, 2, 2, cube->format);
+    const ImageData* one = &truncated;
+    EXPECT_NONFATAL_FAILURE(gfx::uploadImage(dev, cube, 1, 1, &one),
+                            "holds 8 bytes, its extent and format need 16");
+
+    gfx::freeMemory(dev, memory);
+    gfx::destroyImage(dev, cube);
+}
+
 } // namespace

@@ -192,7 +192,7 @@ TEST(RenderGraphAnalysis, CycleIsRejectedWithAnErrorLine)
 
 TEST(RenderGraphAnalysis, PresentedImageFeedsTheTargetAfterTheGraph)
 {
-    gfx::ExternalTarget target;  // the presenter's; it outlives the graph
+    gfx::ExternalTarget target; // the presenter's; it outlives the graph
     GraphBuilder g;
     target.setSlotCount(1);
     target.addSlotUsage(0, Usage::TransferSrc);
