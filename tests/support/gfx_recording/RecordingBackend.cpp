@@ -54,7 +54,7 @@ bool isGraphOwned(const void* handle, ObjectKind kind)
     case ObjectKind::Image:
         return static_cast<const gfx::Image*>(handle)->graphOwned;
     case ObjectKind::ImageView:
-        return static_cast<const gfx::ImageView*>(handle)->image->graphOwned;
+        return static_cast<const gfx::ImageView*>(handle)->graphOwned;
     case ObjectKind::DescriptorSet:
         return true; // belongs to its pool
     default:
@@ -157,6 +157,11 @@ void RecordingBackend::endFrame()
     logCall("endFrame", graph);
     if (!graph)
         return;
+    if (!static_cast<RecordingRenderGraph*>(graph)->compiled)
+    {
+        ADD_FAILURE() << "gfx: the queue runs graph " << graph << ", which is not compiled";
+        return;
+    }
     auto call = [](const gfx::TargetHook& hook, void* argument)
     {
         if (hook.function)

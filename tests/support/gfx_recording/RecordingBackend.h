@@ -152,6 +152,7 @@ struct gfx::Image
 struct gfx::ImageView
 {
     gfx::Image* image;
+    bool graphOwned = false;
 };
 
 struct gfx::Sampler

@@ -262,7 +262,7 @@ bool compileRenderGraph(RenderGraph* renderGraph)
         image->layers = static_cast<uint32_t>(desc.layers);
         image->mips = static_cast<uint32_t>(desc.mips);
         image->graphOwned = true;
-        auto* view = new ImageView{image};
+        auto* view = new ImageView{image, true};
         backend.track(image, ObjectKind::Image);
         backend.track(view, ObjectKind::ImageView);
         graph.images.push_back(image);

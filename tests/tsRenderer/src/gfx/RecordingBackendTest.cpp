@@ -159,6 +159,49 @@ void leakRenderGraph()
     gfx::createRenderGraph(backend.queue(), 0);
 }
 
+void compileWithUnconnectedInput()
+{
+    RecordingBackend backend;
+    gfx::RenderGraph* graph = gfx::createRenderGraph(backend.queue(), 0);
+    const gfx::InputSlotDesc input{gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment,
+                                   gfx::AccessKind::Read};
+    gfx::createGraphicsPass(gfx::createStage(graph),
+                            gfx::GraphicsPassDesc{1, {gfx::PixelFormat::R8Unorm}, 4, 4}, 1, &input, 0,
+                            nullptr);
+    gfx::compileRenderGraph(graph);
+    gfx::destroyRenderGraph(backend.queue(), graph);
+}
+
+void destroyGraphStillSet()
+{
+    RecordingBackend backend;
+    gfx::RenderGraph* graph = gfx::createRenderGraph(backend.queue(), 0);
+    gfx::setRenderGraph(backend.queue(), graph);
+    gfx::destroyRenderGraph(backend.queue(), graph);
+}
+
+void runUncompiledGraph()
+{
+    RecordingBackend backend;
+    gfx::RenderGraph* graph = gfx::createRenderGraph(backend.queue(), 0);
+    gfx::setRenderGraph(backend.queue(), graph);
+    backend.stepFrame();
+    gfx::setRenderGraph(backend.queue(), nullptr);
+    gfx::destroyRenderGraph(backend.queue(), graph);
+}
+
+void executeUnendedRecording()
+{
+    RecordingBackend backend;
+    gfx::RenderGraph* graph = gfx::createRenderGraph(backend.queue(), 0);
+    gfx::GraphicsPass* pass = gfx::createGraphicsPass(
+        gfx::createStage(graph), gfx::GraphicsPassDesc{1, {gfx::PixelFormat::R8Unorm}, 4, 4}, 0, nullptr, 0,
+        nullptr);
+    gfx::compileRenderGraph(graph);
+    gfx::executeRecording(pass, gfx::beginRecording(pass));
+    gfx::destroyRenderGraph(backend.queue(), graph);
+}
+
 TEST(RecordingBackend, CallerErrorsBecomeTestFailures)
 {
     const struct
@@ -174,6 +217,10 @@ TEST(RecordingBackend, CallerErrorsBecomeTestFailures)
         {writeBindingTheLayoutLacks, "binding 3 is not in the layout"},
         {leakImage, "image"},
         {leakRenderGraph, "render graph"},
+        {compileWithUnconnectedInput, "input slot 1 of a node of type 0 is not connected"},
+        {destroyGraphStillSet, "is still set on the queue"},
+        {runUncompiledGraph, "which is not compiled"},
+        {executeUnendedRecording, "has not ended"},
     };
     for (const auto& c : cases)
     {
