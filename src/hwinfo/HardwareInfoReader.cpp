@@ -1,13 +1,44 @@
 #include "hwinfo/HardwareInfoReader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
 
 const char* const reportName = "hwinfo";
+
+// The launcher and the runner it starts share their working directory and with it the report file:
+// while one process writes and loads it, another must not remove or replace it. The lock is on the
+// folder itself, so no further file is left behind; where the file system refuses it we go on
+// without.
+class WorkingFolderLock
+{
+public:
+    WorkingFolderLock() : folder(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (folder >= 0)
+            while (flock(folder, LOCK_EX) != 0 && errno == EINTR)
+            {
+            }
+    }
+    ~WorkingFolderLock()
+    {
+        if (folder >= 0)
+            close(folder);
+    }
+    WorkingFolderLock(const WorkingFolderLock&) = delete;
+    WorkingFolderLock& operator=(const WorkingFolderLock&) = delete;
+
+private:
+    int folder;
+};
 
 // A child's text; null when the child, or its text, is missing.
 const char* childText(const tinyxml2::XMLElement* element, const char* child)
@@ -102,6 +133,7 @@ void HardwareInfoReader::init(const hwinfo::HardwareReportCalls& calls)
     ok = calls.initialise(64) == 0;
     if (!ok)
         return;
+    const WorkingFolderLock lock;
     // A report left from an earlier run must never pass for this one when writing fails.
     std::remove(reportName);
     calls.writeReport(reportName);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -147,6 +149,36 @@ TEST(HardwareInfoReader, DevicesAreFoundByExactLabelsAndNames)
               R"("total[MB]": "16384", "type": "DDR4"})");
     EXPECT_EQ(document["disk"], json::parse(R"({"modules": [{"model": "Disk", "name": "sda"}]})", nullptr));
     EXPECT_EQ(document["os"], json::parse(R"({"computerName": "box"})", nullptr));
+}
+
+} // namespace
+
+namespace
+{
+
+// Two readers in one working directory (the launcher and the runner it started) each get their own
+// report, never an empty one because the other removed or replaced the file in between.
+TEST(HardwareInfoReader, ReadersSharingAFolderEachGetTheirOwnReport)
+{
+    WorkingFolder folder;
+    const auto reader = [](const std::string& cores, int& wrong) {
+        hwinfo::HardwareReportCalls calls = writerOf(reportWith("<CPU>" + property("Number Of Processors Cores", cores) + "</CPU>"));
+        const auto write = calls.writeReport;
+        calls.writeReport = [write](const char* name) {
+            write(name);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        };
+        for (int i = 0; i < 30; ++i)
+            if (json::asString(HardwareInfoReader::read(calls)["cpu"]["cores"]) != cores)
+                ++wrong;
+    };
+    int wrongFirst = 0, wrongSecond = 0;
+    std::thread first(reader, "1", std::ref(wrongFirst));
+    std::thread second(reader, "2", std::ref(wrongSecond));
+    first.join();
+    second.join();
+    EXPECT_EQ(wrongFirst, 0);
+    EXPECT_EQ(wrongSecond, 0);
 }
 
 } // namespace
