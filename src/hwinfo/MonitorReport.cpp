@@ -94,8 +94,14 @@ void describeMonitor(ReportNode monitors, const std::string& connector, std::str
         node.property("Max. Horizontal Size", format("%u cm", byteAt(edid, 21)));
     if (const unsigned char* range = rangeLimits(edid))
     {
-        node.property("Vertical Frequency", format("%u - %u Hz", range[5], range[6]));
-        node.property("Horizontal Frequency", format("%u - %u kHz", range[7], range[8]));
+        // Rates above 255 are stored less 255, told by the flags in byte 4.
+        const unsigned flags = range[4];
+        const unsigned verticalMax = range[6] + (flags & 0x02 ? 255u : 0u);
+        const unsigned verticalMin = range[5] + ((flags & 0x03) == 0x03 ? 255u : 0u);
+        const unsigned horizontalMax = range[8] + (flags & 0x08 ? 255u : 0u);
+        const unsigned horizontalMin = range[7] + ((flags & 0x0C) == 0x0C ? 255u : 0u);
+        node.property("Vertical Frequency", format("%u - %u Hz", verticalMin, verticalMax));
+        node.property("Horizontal Frequency", format("%u - %u kHz", horizontalMin, horizontalMax));
         if (range[9])
             node.property("Maximum Pixel Clock", format("%u MHz", range[9] * 10u));
     }

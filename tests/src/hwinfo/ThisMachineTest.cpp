@@ -13,7 +13,7 @@ TEST(ThisMachine, DescribesProcessorMemoryAndGraphicsAdapter)
 {
     WorkingFolder folder;
     const HardwareInfoDocument document = HardwareInfoReader::read();
-    SCOPED_TRACE(document.dump(2));
+    SCOPED_TRACE(json::write(document));
     EXPECT_FALSE(json::asString(json::member(json::item(json::member(json::member(document, "cpu"), "modules"), 0), "name")).empty());
     EXPECT_FALSE(json::asString(json::member(json::member(document, "memory"), "total")).empty());
     const json::Value& gpu = json::item(json::member(json::member(document, "gpu"), "modules"), 0);
