@@ -125,6 +125,8 @@ bool AssetLoader::fail(const char* format, ...)
 
 int AssetLoader::loadAll()
 {
+    if (!m_registry)
+        return fail("there is no resource registry to load into");
     m_pool = m_registry->createResourcePool();
     if (!m_streamUsable)
         return 0;
