@@ -2,6 +2,11 @@
 # Third-party code is never built here, so -Werror only ever applies to our sources.
 
 set(CORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror)
+# GCC 12 reports impossible overlaps inside std::string at -O3 (a known false positive): keep the
+# warning visible but do not let it fail an optimised build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CORVANE_WARNINGS -Wno-error=restrict)
+endif()
 set(CORVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 
 function(corvane_apply_flags target)
