@@ -1,0 +1,40 @@
+#pragma once
+
+#include "gfx/Gfx.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace ts
+{
+class ResourcePool;
+}
+
+// A pipeline's named shared records: one party publishes a record pointer under a key, others look
+// it up and read the record type the publisher defines. The map owns no record.
+using SharedDataMap = std::unordered_map<std::string, void*>;
+
+// One GPU buffer handed from its maker to other routines.
+struct SharedBufferRef
+{
+    gfx::Buffer* buffer = nullptr;
+    ts::ResourcePool* pool = nullptr;
+    uint64_t size = 0;
+};
+
+// The light buffers the lighting routines bind. The record buffer is bound as a dynamic uniform
+// buffer when uniformRecords is not 0, as a dynamic storage buffer otherwise.
+struct CommonLightData
+{
+    SharedBufferRef* header = nullptr;
+    SharedBufferRef* lights = nullptr;
+    SharedBufferRef* shadowInfo = nullptr;
+    uint64_t uniformRecords = 0;
+};
+
+inline const std::string& sinkSharedCommonLightData()
+{
+    static const std::string name = "SinkSharedCommonLightData";
+    return name;
+}
