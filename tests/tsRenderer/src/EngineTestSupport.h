@@ -8,8 +8,9 @@
 #include "Mesh.h"
 #include "RenderPipeline.h"
 #include "RenderSet.h"
+#include "ResourcePool.h"
 #include "ResourceRegistry.h"
-#include "gfx_recording/RecordingBackend.h"
+#include "support/gfx_recording/RecordingBackend.h"
 #include "scene/FrameConstants.h"
 
 #include <gtest/gtest.h>
