@@ -45,6 +45,12 @@ void describeMemory(ReportNode subNodes, const SystemFiles& files)
         megabytes = kernelKilobytes / 1024;
     memory.property("Total Memory Size", sizeText(megabytes));
     memory.property("Total Memory Size [MB]", std::to_string(megabytes));
+    for (const MemoryModule& module : modules)
+        if (module.configuredSpeed)
+        {
+            memory.property("Current Memory Clock", std::to_string(module.configuredSpeed) + " MT/s");
+            break;
+        }
 
     for (size_t i = 0; i < modules.size(); ++i)
     {

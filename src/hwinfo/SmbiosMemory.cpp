@@ -64,7 +64,8 @@ const char* memoryTypeName(unsigned code)
 std::optional<MemoryModule> parseMemoryDevice(std::string_view record)
 {
     constexpr size_t sizeOffset = 0x0C, locatorOffset = 0x10, typeOffset = 0x12, speedOffset = 0x15;
-    constexpr size_t extendedSizeOffset = 0x1C, extendedSpeedOffset = 0x54;
+    constexpr size_t extendedSizeOffset = 0x1C, configuredSpeedOffset = 0x20, extendedSpeedOffset = 0x54;
+    constexpr size_t extendedConfiguredSpeedOffset = 0x58;
     if (record.size() < 4 || static_cast<unsigned char>(record[0]) != 17)
         return std::nullopt;
     const size_t length = static_cast<unsigned char>(record[1]);
@@ -87,12 +88,17 @@ std::optional<MemoryModule> parseMemoryDevice(std::string_view record)
 
     module.slot = recordString(record, length, static_cast<unsigned char>(formatted[locatorOffset]));
     module.type = memoryTypeName(static_cast<unsigned char>(formatted[typeOffset]));
-    if (length >= speedOffset + 2)
-    {
-        module.speed = little(formatted, speedOffset, 2);
-        if (module.speed == 0xFFFF)
-            module.speed = length >= extendedSpeedOffset + 4 ? little(formatted, extendedSpeedOffset, 4) : 0;
-    }
+    // 0xFFFF sends to the 32-bit field of newer records.
+    const auto speedAt = [&](size_t offset, size_t extendedOffset) -> uint32_t {
+        if (length < offset + 2)
+            return 0;
+        const uint32_t speed = little(formatted, offset, 2);
+        if (speed != 0xFFFF)
+            return speed;
+        return length >= extendedOffset + 4 ? little(formatted, extendedOffset, 4) : 0;
+    };
+    module.speed = speedAt(speedOffset, extendedSpeedOffset);
+    module.configuredSpeed = speedAt(configuredSpeedOffset, extendedConfiguredSpeedOffset);
     return module;
 }
 

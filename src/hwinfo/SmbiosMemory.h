@@ -17,7 +17,8 @@ struct MemoryModule
     std::string slot;
     std::string type;
     uint64_t sizeMegabytes = 0;
-    uint32_t speed = 0;  // MT/s, 0 when the firmware does not say
+    uint32_t speed = 0;            // MT/s the module is made for, 0 when the firmware does not say
+    uint32_t configuredSpeed = 0;  // MT/s it runs at, 0 when the firmware does not say
 };
 
 // The populated slots of the records the kernel exposes (usually to root only); empty when none

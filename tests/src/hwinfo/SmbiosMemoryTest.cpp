@@ -62,6 +62,22 @@ TEST(SmbiosMemory, ReadsPopulatedSlotsAndRefusesTheRest)
     }
 }
 
+TEST(SmbiosMemory, ConfiguredSpeedFromTheShortOrTheLongField)
+{
+    const auto configured = [](size_t length, uint16_t shortField, uint32_t longField) {
+        std::string bytes = record(length, 8192, 0x22, 4800);
+        for (size_t i = 0; i < 2 && 0x20 + i < length; ++i)
+            bytes[0x20 + i] = static_cast<char>(shortField >> (8 * i));
+        for (size_t i = 0; i < 4 && 0x58 + i < length; ++i)
+            bytes[0x58 + i] = static_cast<char>(longField >> (8 * i));
+        return hwinfo::parseMemoryDevice(bytes)->configuredSpeed;
+    };
+    EXPECT_EQ(configured(0x22, 4400, 0), 4400u);
+    EXPECT_EQ(configured(0x5C, 0xFFFF, 8800), 8800u);
+    EXPECT_EQ(configured(0x28, 0xFFFF, 8800), 0u);  // the long field is not in this record
+    EXPECT_EQ(configured(0x20, 4400, 0), 0u);       // nor the short one in this
+}
+
 TEST(SmbiosMemory, SlotNameSurvivesABrokenTextArea)
 {
     // The strings end without their closing zeros, or the index points past them.
