@@ -1,9 +1,8 @@
 #include "hwinfo/HardwareSources.h"
+#include "platform/DynamicLibrary.h"
 
 #define VK_NO_PROTOTYPES
 #include <vulkan/vulkan.h>
-
-#include <dlfcn.h>
 
 #include <cstring>
 
@@ -16,8 +15,8 @@ namespace
 PFN_vkGetInstanceProcAddr loadVulkan()
 {
     // Loaded once and kept: drivers do not all survive being unloaded.
-    static void* const library = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
-    return library ? reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(library, "vkGetInstanceProcAddr")) : nullptr;
+    static platform::DynamicLibrary* const library = new platform::DynamicLibrary("libvulkan.so.1");
+    return library->function<PFN_vkGetInstanceProcAddr>("vkGetInstanceProcAddr");
 }
 
 template <typename Function>
