@@ -27,6 +27,8 @@ public:
 //   VkCommandBuffer submitted after the graph's, or null.
 // - present (submission thread, after the frame's submission, holding the queue lock):
 //   VulkanPresentArgument*; result ignored.
+// Acquire and present run on different threads and both use the swapchain, which Vulkan requires to
+// be externally synchronised: a target guards the two with a lock of its own.
 struct VulkanAcquireArgument {
     uint64_t frame;
     VkSemaphore renderFinished;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -58,6 +59,7 @@ private:
         auto* self = static_cast<ClearingPresenter*>(user);
         auto* frame = static_cast<VulkanAcquireArgument*>(argument);
         VkSemaphore semaphore = vulkanContext->imageAcquiredSemaphores[frame->frame];
+        std::lock_guard<std::mutex> lock(self->swapchainLock);
         vulkanContext->wsi.acquireNextImageKHR(vulkanContext->device, vulkanContext->swapchain, UINT64_MAX, semaphore,
                                                VK_NULL_HANDLE, &self->imageIndex[frame->frame]);
         ++self->acquired;
@@ -97,6 +99,7 @@ private:
         info.swapchainCount = 1;
         info.pSwapchains = &vulkanContext->swapchain;
         info.pImageIndices = &self->imageIndex[frame->frame];
+        std::lock_guard<std::mutex> lock(self->swapchainLock);
         vulkanContext->wsi.queuePresentKHR(frame->queue, &info);
         ++self->presented;
         return nullptr;
@@ -106,6 +109,8 @@ private:
     VkCommandPool pool = VK_NULL_HANDLE;
     VkCommandBuffer commandBuffers[3] = {};
     uint32_t imageIndex[3] = {};
+    // Acquire (main thread) and present (submission thread) both use the swapchain.
+    std::mutex swapchainLock;
 };
 
 // An external target whose record hook has nothing to add.
