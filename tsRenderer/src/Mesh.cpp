@@ -70,8 +70,9 @@ void Mesh::setBoundingSphere(const float sphere[4])
 
 void Mesh::uploadVertices(const void* data, uint64_t count, uint64_t byteOffset)
 {
+    // A mesh without a vertex layout has no whole-buffer vertex count: it takes no vertices.
     if (count == ~0ull)
-        count = vertexBuffer->getSize() / vertexStride;
+        count = vertexStride ? vertexBuffer->getSize() / vertexStride : 0;
     if (byteOffset == ~0ull)
         byteOffset = vertexByteOffset;
     vertexBuffer->upload(vertexStride * count, byteOffset, data);

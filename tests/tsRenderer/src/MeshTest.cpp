@@ -104,6 +104,23 @@ TEST(Mesh, CreateMakesBuffersOfItsOwnAndUploadsThemWhole)
     registry.destroyResourcePool(pool);
 }
 
+TEST(Mesh, WholeUploadWithoutAVertexLayoutWritesNothing)
+{
+    gfxtest::RecordingBackend backend;
+    ResourceRegistry registry(backend.device());
+    ResourcePool* pool = registry.createResourcePool();
+    ResourceRef<Mesh> mesh = registry.createMesh();
+    mesh->create(pool, nullptr, 0, MeshBufferDesc{46, 4, 3, 8, 2});
+    pool->allocate();
+
+    const uint8_t vertexBytes[16] = {};
+    mesh->uploadVertices(vertexBytes);
+    EXPECT_EQ(mesh->getVertexStride(), 0u);
+
+    pool->release();
+    registry.destroyResourcePool(pool);
+}
+
 TEST(Mesh, SharedBuffersTakeUploadsAtTheMeshOffsets)
 {
     gfxtest::RecordingBackend backend;
