@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,16 +83,13 @@ class RecordingPipeline : public RenderPipeline
 public:
     void init(const RendererContext& context) override
     {
-        calls.push_back("init");
         graphs.push_back(context.graph);
-        if (onInit)
-            onInit(context);
+        note("init");
     }
-    void createPipelines() override { calls.push_back("createPipelines"); }
-    void release() override { calls.push_back("release"); }
+    void createPipelines() override { note("createPipelines"); }
+    void release() override { note("release"); }
     void dispatchRenderSetChanges(const RenderSetChanges& changes) override
     {
-        calls.push_back("dispatch");
         RecordedDispatch dispatch;
         auto copy = [](const RenderSetChange* list, uint64_t count, std::vector<RecordedChange>& out) {
             for (uint64_t i = 0; i < count; ++i)
@@ -102,18 +100,28 @@ public:
         copy(changes.added, changes.addedCount, dispatch.added);
         copy(changes.removed, changes.removedCount, dispatch.removed);
         dispatches.push_back(dispatch);
+        note("dispatch");
     }
     void updateFrame(const FrameConstants*, uint64_t viewCount) override
     {
-        calls.push_back("updateFrame");
         updateViewCounts.push_back(viewCount);
+        note("updateFrame");
     }
 
     std::vector<std::string> calls;
     std::vector<gfx::RenderGraph*> graphs;
     std::vector<RecordedDispatch> dispatches;
     std::vector<uint64_t> updateViewCounts;
-    void (*onInit)(const RendererContext&) = nullptr;
+    // Called after each call is written down, with its name.
+    std::function<void(const std::string&)> onCall;
+
+private:
+    void note(const std::string& call)
+    {
+        calls.push_back(call);
+        if (onCall)
+            onCall(call);
+    }
 };
 
 } // namespace enginetest
