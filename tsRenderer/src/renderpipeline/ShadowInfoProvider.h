@@ -24,8 +24,6 @@ struct ShadowInfoRequest
 class ShadowInfoProvider
 {
 public:
+    virtual ~ShadowInfoProvider() = default;
     virtual void fillShadowInfo(const ShadowInfoRequest& request) = 0;
-
-protected:
-    ~ShadowInfoProvider() = default;
 };
