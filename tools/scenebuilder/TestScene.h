@@ -1,0 +1,32 @@
+#pragma once
+
+// The benchmark's test scene: a ground plane with boxes and spheres, a camera flying around them, a
+// sun and four point lights, on a short looping timeline. Everything but the shaders is generated.
+
+#include "loader/AssetPackage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ts::content
+{
+
+constexpr uint32_t kTestSceneFrameCount = 120;
+
+// Compiled SPIR-V of the content shaders.
+struct TestSceneShaders
+{
+    std::vector<uint8_t> sceneVertex;
+    std::vector<uint8_t> sceneFragment;
+    std::vector<uint8_t> depthVertex;
+    std::vector<uint8_t> maskedDepthVertex;
+    std::vector<uint8_t> maskedDepthFragment;
+};
+
+// The shader file names in the compiled shader folder, in the order of TestSceneShaders.
+const std::vector<std::string>& testSceneShaderFiles();
+
+AssetPackage buildTestScene(const TestSceneShaders& shaders);
+
+} // namespace ts::content
