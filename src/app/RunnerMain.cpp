@@ -91,6 +91,7 @@ bool initWindow(WindowApplication& window, RunnerBackend& backend)
     if (!backend.createGraphicsContext(window))
     {
         Logger::instance().log(LogLevel::FatalError, 2048, "Could not create the graphics context.");
+        Logger::instance().log(LogLevel::Error, 2048, "Application initialization failure.\n");
         return false;
     }
     resetInput(*window.getInputContext());

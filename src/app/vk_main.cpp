@@ -1,12 +1,22 @@
+#include "SharedScreenSize.h"
+#include "app/ConfigVariableStore.h"
+#include "app/Logger.h"
 #include "app/RunnerBackend.h"
 #include "app/RunnerInfo.h"
 #include "app/RunnerMain.h"
+#include "app/VerticalSync.h"
+#include "app/WindowApplication.h"
+#include "gfx/Gfx.h"
+#include "vulkan/VulkanContext.h"
+#include "vulkan/VulkanGraphicsContext.h"
+#include "vulkan/VulkanQueue.h"
 
 #include <GLFW/glfw3.h>
 
 namespace
 {
-// The Vulkan runner's window without a device yet: the window opens, the stages run, nothing is drawn.
+// The Vulkan runner's graphics side: the Vulkan context over the window and the graphics context with
+// its submission thread. The engine is not set up yet: the stages run, nothing is drawn.
 class VulkanRunnerBackend : public RunnerBackend
 {
   public:
@@ -16,13 +26,54 @@ class VulkanRunnerBackend : public RunnerBackend
         glfwVulkanSupported();
         glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     }
-    bool createGraphicsContext(WindowApplication&) override { return true; }
+    bool createGraphicsContext(WindowApplication& window) override
+    {
+        uint32_t extensionCount = 0;
+        const char** extensions = glfwGetRequiredInstanceExtensions(&extensionCount);
+        if (!extensions)
+        {
+            Logger::instance().log(LogLevel::Error, 2048,
+                                   "Vulkan start-up failed: no Vulkan loader with window-surface support");
+            return false;
+        }
+        const char* deviceExtensions[] = {"VK_KHR_swapchain"};
+        const bool noVsync = !presentWithVerticalSync(ConfigVariableStore::instance());
+        const auto width = static_cast<uint32_t>(window.getWidth());
+        const auto height = static_cast<uint32_t>(window.getHeight());
+        handle = VulkanContext::create(0x400000, extensions, extensionCount, deviceExtensions, 1, noVsync,
+                                       window.getGlfwWindow(), width, height, window.isFullscreen());
+        if (!handle)
+            return false;
+        graphics = VulkanGraphicsContext::create(handle->device, handle->queue);
+        if (!graphics)
+            return false;
+        runnerInfo().deviceName = vulkanContext->physicalDeviceProperties.deviceName;
+        *ts::screenSize = ts::ScreenSize{width, height};
+        return true;
+    }
     bool setUpEngine(Application&, bool) override { return true; }
-    void beginFrame() override {}
-    void endFrame() override {}
-    void waitIdle() override {}
-    void destroyGraphicsContext() override {}
-    void destroyDevice() override {}
+    void beginFrame() override { graphics->beginFrame(); }
+    void endFrame() override { graphics->endFrame(); }
+    void waitIdle() override
+    {
+        if (graphics)
+            gfx::waitIdle(graphics->queue);
+    }
+    void destroyGraphicsContext() override
+    {
+        VulkanGraphicsContext::destroy(graphics);
+        graphics = nullptr;
+    }
+    void destroyDevice() override
+    {
+        VulkanContext::destroy(handle);
+        handle = nullptr;
+        ts::screenSize.reset();
+    }
+
+  private:
+    VulkanContextHandle* handle = nullptr;
+    VulkanGraphicsContext* graphics = nullptr;
 };
 } // namespace
 

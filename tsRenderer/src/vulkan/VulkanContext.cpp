@@ -1,6 +1,6 @@
 #include "vulkan/VulkanContext.h"
 
-#include "ScreenSize.h"
+#include "SharedScreenSize.h"
 #include "app/Logger.h"
 #include "vulkan/VulkanSelection.h"
 

@@ -1,6 +1,6 @@
 #include "VulkanTestWindow.h"
 
-#include "ScreenSize.h"
+#include "SharedScreenSize.h"
 
 #include <gtest/gtest.h>
 

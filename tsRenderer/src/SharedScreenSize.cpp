@@ -1,4 +1,4 @@
-#include "ScreenSize.h"
+#include "SharedScreenSize.h"
 
 namespace ts {
 
