@@ -170,12 +170,15 @@ void DynamicRenderObject::unregisterItem(ItemRecord& record)
 void DynamicRenderObject::registerItem(uint64_t i)
 {
     ItemRecord& record = itemRecords[i];
+    // Elements always carry a mesh: the routines draw straight from it.
+    if (!record.mesh)
+        return;
     for (ts::Material* material : record.wantedMaterials)
     {
         RenderSet* set = getRenderSet(material->renderSetId);
         const uint64_t handle =
-            set->add(record.mesh, material, worldBounds[i].data(), transforms[i].m, &visibility[i], &changed[i],
-                     static_cast<uint32_t>(i), static_cast<uint32_t>(i));
+            set->add(record.mesh, material, worldBounds[i].data(), transforms[i].m, &visibility[i],
+                     &changed[i], static_cast<uint32_t>(i), static_cast<uint32_t>(i));
         // A full set has logged its message; keeping no registration means no later removal uses the
         // invalid handle.
         if (handle != RenderSet::InvalidHandle)
@@ -201,10 +204,9 @@ void DynamicRenderObject::commitRenderSets()
             {
                 ts::Material* material = registration.set->elementOf(registration.handle).material;
                 registration.set->remove(registration.handle);
-                registration.handle =
-                    registration.set->add(record.mesh, material, worldBounds[i].data(), transforms[i].m,
-                                          &visibility[i], &changed[i], static_cast<uint32_t>(i),
-                                          static_cast<uint32_t>(i));
+                registration.handle = registration.set->add(
+                    record.mesh, material, worldBounds[i].data(), transforms[i].m, &visibility[i],
+                    &changed[i], static_cast<uint32_t>(i), static_cast<uint32_t>(i));
             }
         }
     }

@@ -15,7 +15,7 @@
 // commit.
 class DynamicRenderObject : public RenderObject
 {
-public:
+  public:
     // Dirty bits of an item's proxy.
     enum : uint32_t
     {
@@ -79,7 +79,7 @@ public:
     ObjectUniformBuffers uniformBuffers;
     uint32_t ownerTag = 0;
 
-private:
+  private:
     void markDirty(RenderProxy* proxy, uint32_t bits);
     void unregisterItem(ItemRecord& record);
     void registerItem(uint64_t index);

@@ -8,7 +8,7 @@
 // when a*x + b*y + c*z + d is positive.
 class Frustum
 {
-public:
+  public:
     Frustum() = default;
 
     // From a column-major view-projection whose depth runs from -1 to 1.

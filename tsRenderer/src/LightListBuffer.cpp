@@ -27,7 +27,8 @@ void writeCount(uint8_t* header, size_t offset, uint64_t count)
 }
 } // namespace
 
-LightListBuffer::LightListBuffer(LightManager* manager, ShadowInfoProvider* provider, uint64_t requestedCapacity)
+LightListBuffer::LightListBuffer(LightManager* manager, ShadowInfoProvider* provider,
+                                 uint64_t requestedCapacity)
     : lightManager(manager), shadowProvider(provider),
       recordCapacity(std::max(requestedCapacity, MinRecordCapacity))
 {
@@ -55,14 +56,16 @@ void LightListBuffer::releaseBuffer(SharedBufferRef& buffer)
 void LightListBuffer::init(ts::ResourceRegistry* resourceRegistry, SharedDataMap* sharedData)
 {
     registry = resourceRegistry;
-    auto make = [this](SharedBufferRef& out, uint64_t size, uint32_t usage) {
+    auto make = [this](SharedBufferRef& out, uint64_t size, uint32_t usage)
+    {
         ts::ResourcePool* pool = registry->createResourcePool();
         ts::PoolBuffer* buffer = pool->createBuffer(size, usage);
         pool->allocate();
         out = SharedBufferRef{buffer->getBuffer(), pool, size};
     };
     make(headerBuffer, HeaderSize, gfx::BufferUsage::Uniform | gfx::BufferUsage::PerFrame);
-    make(recordBuffer, recordCapacity * RecordSize, gfx::BufferUsage::Uniform | gfx::BufferUsage::TransferDst);
+    make(recordBuffer, recordCapacity * RecordSize,
+         gfx::BufferUsage::Uniform | gfx::BufferUsage::TransferDst);
     make(indexBuffer, indexCapacity * sizeof(ShadowInfo),
          gfx::BufferUsage::Storage | gfx::BufferUsage::TransferDst);
 
@@ -126,7 +129,8 @@ void LightListBuffer::upload(uint64_t unshadowedCount, uint64_t shadowedCount)
     gfx::Device* device = registry->getDevice();
     std::memcpy(gfx::getFrameData(device, headerBuffer.buffer), headerImage, sizeof headerImage);
 
-    auto fill = [](LightRecord& record, const Light& light) {
+    auto fill = [](LightRecord& record, const Light& light)
+    {
         record = LightRecord{};
         for (int c = 0; c < 3; ++c)
         {
@@ -150,5 +154,6 @@ void LightListBuffer::upload(uint64_t unshadowedCount, uint64_t shadowedCount)
     }
 
     if (!indexList.empty())
-        gfx::updateBuffer(device, indexBuffer.buffer, 0, indexList.size() * sizeof(ShadowInfo), indexList.data());
+        gfx::updateBuffer(device, indexBuffer.buffer, 0, indexList.size() * sizeof(ShadowInfo),
+                          indexList.data());
 }

@@ -17,7 +17,7 @@ class ResourceRegistry;
 // entry per shadowed light. Published as "SinkSharedCommonLightData".
 class LightListBuffer : public LightListener
 {
-public:
+  public:
     static constexpr uint64_t HeaderSize = 64;
     static constexpr uint64_t RecordSize = 48;
     static constexpr uint64_t MinRecordCapacity = 256;
@@ -55,7 +55,7 @@ public:
     std::vector<ShadowInfo> indexList;
     CommonLightData* published = nullptr;
 
-private:
+  private:
     void upload(uint64_t unshadowedCount, uint64_t shadowedCount);
     void releaseBuffer(SharedBufferRef& buffer);
 

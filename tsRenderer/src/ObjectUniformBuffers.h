@@ -14,7 +14,7 @@ class ResourceRegistry;
 // buffer of 64-byte view records. Record i of every buffer belongs to item i.
 class ObjectUniformBuffers
 {
-public:
+  public:
     static constexpr uint32_t ObjectRecordSize = 128;
     static constexpr uint32_t ViewRecordSize = 64;
 
@@ -36,6 +36,6 @@ public:
     ts::ResourceRegistry* registry;
     bool objectRecordsExist = false;
 
-private:
+  private:
     void releaseBuffer(UniformRecordBuffer& buffer);
 };

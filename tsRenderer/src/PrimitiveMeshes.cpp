@@ -74,7 +74,8 @@ void makeCylinderPrimitive(std::vector<float>& positions, std::vector<uint32_t>&
     }
 }
 
-void makeSpherePrimitive(std::vector<float>& positions, std::vector<uint32_t>& indices, uint32_t n, bool lines)
+void makeSpherePrimitive(std::vector<float>& positions, std::vector<uint32_t>& indices, uint32_t n,
+                         bool lines)
 {
     const uint32_t R = std::max(n, 3u);
     const uint32_t S = std::max(n / 2, 3u);

@@ -13,6 +13,7 @@ void makeBoxPrimitive(std::vector<float>& positions, std::vector<uint32_t>& indi
 void makeCylinderPrimitive(std::vector<float>& positions, std::vector<uint32_t>& indices, uint32_t segments,
                            uint32_t stacks, float topRadius, float bottomRadius, float height, bool lines);
 // Replaces both lists with the unit sphere of max(n, 3) rings and max(n / 2, 3) segments.
-void makeSpherePrimitive(std::vector<float>& positions, std::vector<uint32_t>& indices, uint32_t n, bool lines);
+void makeSpherePrimitive(std::vector<float>& positions, std::vector<uint32_t>& indices, uint32_t n,
+                         bool lines);
 
 } // namespace ts

@@ -10,7 +10,7 @@ struct FrameConstants;
 // become render elements of one render set per render-set id.
 class RenderObject
 {
-public:
+  public:
     enum Kind : uint32_t
     {
         SceneKind = 0,

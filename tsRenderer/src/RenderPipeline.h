@@ -35,7 +35,7 @@ struct RendererContext
 // What the renderer drives a render pipeline through; the application owns the pipeline.
 class RenderPipeline
 {
-public:
+  public:
     virtual ~RenderPipeline() = default;
     // Builds the pipeline's stages and passes into the graph, before the graph is compiled.
     virtual void init(const RendererContext& context) = 0;

@@ -1,6 +1,7 @@
 #include "RenderProxy.h"
 
-RenderProxy::RenderProxy(const RenderProxyCallbacks& table, uint64_t index) : itemIndex(index), callbacks(table)
+RenderProxy::RenderProxy(const RenderProxyCallbacks& table, uint64_t index)
+    : itemIndex(index), callbacks(table)
 {
 }
 

@@ -15,7 +15,8 @@ struct RenderProxyCallbacks
     void (*transform)(RenderProxy* proxy, const float* matrix, void* context) = nullptr;
     void (*visibility)(RenderProxy* proxy, bool visible, void* context) = nullptr;
     void (*mesh)(RenderProxy* proxy, ts::Mesh* mesh, void* context) = nullptr;
-    void (*materials)(RenderProxy* proxy, ts::Material* const* materials, uint64_t count, void* context) = nullptr;
+    void (*materials)(RenderProxy* proxy, ts::Material* const* materials, uint64_t count,
+                      void* context) = nullptr;
     void* context = nullptr;
 };
 
@@ -23,7 +24,7 @@ struct RenderProxyCallbacks
 // materials through it, and the owning render object applies them.
 class RenderProxy
 {
-public:
+  public:
     RenderProxy(const RenderProxyCallbacks& callbacks, uint64_t itemIndex);
     ~RenderProxy();
     RenderProxy(RenderProxy&&) = default;

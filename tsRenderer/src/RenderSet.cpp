@@ -19,8 +19,8 @@ RenderSet::RenderSet(uint64_t setId, uint32_t tag, uint64_t n, const RenderEleme
 
 RenderSet::RenderSet(uint64_t setId, uint32_t tag, uint64_t setCapacity, UniformRecordBuffer* objectBuffer,
                      UniformRecordBuffer* const* viewBuffers, uint32_t setFlags)
-    : id(setId), ownerTag(tag), indexTable(setCapacity), objectRecords(objectBuffer), viewRecords(viewBuffers),
-      capacity(setCapacity), flags(setFlags)
+    : id(setId), ownerTag(tag), indexTable(setCapacity), objectRecords(objectBuffer),
+      viewRecords(viewBuffers), capacity(setCapacity), flags(setFlags)
 {
     // Reserved once so that element addresses only change when a removal moves the last element.
     elements.reserve(setCapacity);
@@ -32,8 +32,9 @@ uint64_t RenderSet::add(ts::Mesh* mesh, ts::Material* material, const float* bou
 {
     if (elements.size() >= capacity)
     {
-        Logger::instance().log(LogLevel::FatalError, 2048,
-                               "Tried to add RenderElement to a renderset that was already at full capacity!");
+        Logger::instance().log(
+            LogLevel::FatalError, 2048,
+            "Tried to add RenderElement to a renderset that was already at full capacity!");
         return InvalidHandle;
     }
     uint64_t handle = elements.size();

@@ -46,7 +46,7 @@ struct RenderSetListenerSlot
 // stable across removals (the last element moves into the hole).
 class RenderSet
 {
-public:
+  public:
     static constexpr uint64_t InvalidHandle = ~uint64_t(0);
 
     // Full from elements: capacity n, element k has handle k.

@@ -34,7 +34,7 @@ struct RenderBatchKeyHash
 // change.
 class RenderSetBatcher
 {
-public:
+  public:
     RenderSetBatcher();
     RenderSetBatcher(const RenderSetBatcher&) = delete;
     RenderSetBatcher& operator=(const RenderSetBatcher&) = delete;
@@ -48,7 +48,7 @@ public:
 
     RenderSetListener listener;
 
-private:
+  private:
     static void onAdded(RenderElement* element, void* user);
     static void onRemoved(RenderElement* element, void* user);
     static RenderBatchKey keyOf(const RenderElement& element);

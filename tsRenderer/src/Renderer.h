@@ -29,7 +29,7 @@ struct FrameConstants;
 // every light, render-object and render-set change at one point.
 class Renderer
 {
-public:
+  public:
     Renderer(gfx::Queue* queue, ts::ResourceRegistry* registry);
     virtual ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -59,7 +59,7 @@ public:
     const std::vector<RenderObject*>& getPendingObjects() const { return pendingObjects; }
     const std::unordered_set<RenderObject*>& getActiveObjects() const { return activeObjects; }
 
-private:
+  private:
     using RenderSetMap = std::unordered_map<uint64_t, std::vector<RenderSet*>>;
 
     void deleteQueuedRenderObjects();

@@ -86,6 +86,9 @@ void SceneRenderObject::rebuildRenderSets()
     std::unordered_map<uint64_t, std::vector<RenderElement>> elementsById;
     for (uint64_t i = 0; i < proxies.size(); ++i)
     {
+        // An item whose mesh could not be loaded has nothing to draw.
+        if (!meshes[i])
+            continue;
         std::memcpy(localBounds[i].data(), meshes[i]->getBoundingSphere(), sizeof(float) * 4);
         for (ts::Material* material : materials[i])
         {

@@ -13,7 +13,7 @@
 // is first attached; afterwards only transforms and visibility change.
 class SceneRenderObject : public RenderObject
 {
-public:
+  public:
     explicit SceneRenderObject(Renderer* renderer);
     ~SceneRenderObject() override;
 
@@ -46,7 +46,7 @@ public:
     bool setsBuilt = false;
     bool registered = false;
 
-private:
+  private:
     void rebuildRenderSets();
     void deleteRenderSets();
 

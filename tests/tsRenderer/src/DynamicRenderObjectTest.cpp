@@ -1,10 +1,11 @@
 #include "DynamicRenderObject.h"
+
 #include "EngineTestSupport.h"
 #include "Renderer.h"
 
-#include <gtest/gtest.h>
-
+#include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -15,7 +16,7 @@ using enginetest::translation;
 
 class DynamicRenderObjectTest : public EngineTest
 {
-protected:
+  protected:
     Renderer renderer{backend.queue(), &registry};
     ts::ResourceRef<ts::Mesh> mesh = makeMesh(0.5f);
     ts::ResourceRef<ts::Material> opaque = makeMaterial(3);
@@ -30,7 +31,8 @@ protected:
     }
 
     // Acquires an item drawn with the given materials at x.
-    RenderProxy* acquire(DynamicRenderObject* object, std::vector<ts::ResourceRef<ts::Material>> materials, float x)
+    RenderProxy* acquire(DynamicRenderObject* object, std::vector<ts::ResourceRef<ts::Material>> materials,
+                         float x)
     {
         RenderProxy* proxy = object->acquireItem();
         proxy->setMesh(mesh);
@@ -151,6 +153,21 @@ TEST_F(DynamicRenderObjectTest, EachRenderSetIdGetsASetOnFirstUse)
         EXPECT_EQ(owned.set->flags, 0u);
         EXPECT_EQ(owned.set->elements.size(), 1u);
     }
+}
+
+TEST_F(DynamicRenderObjectTest, MaterialsWithoutAMeshAddNoElementUntilTheMeshArrives)
+{
+    DynamicRenderObject* object = make(2);
+    RenderProxy* proxy = object->acquireItem();
+    proxy->setMaterials({opaque});
+    frame(object);
+    EXPECT_TRUE(object->itemRecords[0].registrations.empty());
+    proxy->setMesh(mesh);
+    EXPECT_TRUE(object->commitPending);
+    frame(object);
+    ASSERT_EQ(object->itemRecords[0].registrations.size(), 1u);
+    EXPECT_EQ(object->renderSets.at(3).set->elements[0].mesh, mesh.get());
+    EXPECT_FLOAT_EQ(object->worldBounds[0][3], 0.5f * std::sqrt(3.0f));
 }
 
 TEST_F(DynamicRenderObjectTest, AttachReRegistersOrRebuildsBySameOrNewViewCount)

@@ -10,13 +10,12 @@
 #include "RenderSet.h"
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
-#include "support/gfx_recording/RecordingBackend.h"
 #include "scene/FrameConstants.h"
-
-#include <gtest/gtest.h>
+#include "support/gfx_recording/RecordingBackend.h"
 
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ namespace enginetest
 
 class EngineTest : public ::testing::Test
 {
-protected:
+  protected:
     gfxtest::RecordingBackend backend;
     ts::ResourceRegistry registry{backend.device()};
 
@@ -80,7 +79,7 @@ struct RecordedDispatch
 // A pipeline that only writes down its calls (and the graph it was built into).
 class RecordingPipeline : public RenderPipeline
 {
-public:
+  public:
     void init(const RendererContext& context) override
     {
         graphs.push_back(context.graph);
@@ -91,10 +90,12 @@ public:
     void dispatchRenderSetChanges(const RenderSetChanges& changes) override
     {
         RecordedDispatch dispatch;
-        auto copy = [](const RenderSetChange* list, uint64_t count, std::vector<RecordedChange>& out) {
+        auto copy = [](const RenderSetChange* list, uint64_t count, std::vector<RecordedChange>& out)
+        {
             for (uint64_t i = 0; i < count; ++i)
-                out.push_back(RecordedChange{list[i].renderSetId,
-                                             std::vector<RenderSet*>(list[i].sets, list[i].sets + list[i].count)});
+                out.push_back(
+                    RecordedChange{list[i].renderSetId,
+                                   std::vector<RenderSet*>(list[i].sets, list[i].sets + list[i].count)});
             std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.id < b.id; });
         };
         copy(changes.added, changes.addedCount, dispatch.added);
@@ -115,7 +116,7 @@ public:
     // Called after each call is written down, with its name.
     std::function<void(const std::string&)> onCall;
 
-private:
+  private:
     void note(const std::string& call)
     {
         calls.push_back(call);

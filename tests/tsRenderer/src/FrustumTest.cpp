@@ -1,8 +1,7 @@
 #include "Frustum.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -39,10 +38,9 @@ TEST(Frustum, SphereAgainstTheUnitCube)
         float sphere[4];
         bool inside;
     } cases[] = {
-        {{0, 0, 0, 0.1f}, true},
-        {{1.5f, 0, 0, 0.6f}, true},   // reaches over the right plane
-        {{1.5f, 0, 0, 0.5f}, false},  // distance exactly -r: touching from outside is outside
-        {{0, -3, 0, 1.0f}, false},    // below the bottom plane
+        {{0, 0, 0, 0.1f}, true},        {{1.5f, 0, 0, 0.6f}, true}, // reaches over the right plane
+        {{1.5f, 0, 0, 0.5f}, false},    // distance exactly -r: touching from outside is outside
+        {{0, -3, 0, 1.0f}, false},      // below the bottom plane
         {{0, 0, -1.25f, 0.25f}, false}, // touches the far plane from outside
         {{0, 0, 0.9f, 0.0f}, true},
     };

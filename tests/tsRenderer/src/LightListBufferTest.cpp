@@ -1,10 +1,10 @@
-#include "EngineTestSupport.h"
 #include "LightListBuffer.h"
 
-#include <gtest/gtest.h>
+#include "EngineTestSupport.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -29,7 +29,7 @@ struct FakeShadowProvider : ShadowInfoProvider
 
 class LightListBufferTest : public EngineTest
 {
-protected:
+  protected:
     LightManager manager;
     FakeShadowProvider provider;
     SharedDataMap shared;
@@ -40,7 +40,8 @@ protected:
     uint32_t headerWord(size_t offset)
     {
         uint32_t value;
-        std::memcpy(&value, gfxtest::sliceBytes(buffer.headerBuffer.buffer, backend.currentFrame()) + offset, 4);
+        std::memcpy(&value, gfxtest::sliceBytes(buffer.headerBuffer.buffer, backend.currentFrame()) + offset,
+                    4);
         return value;
     }
     size_t updates(gfx::Buffer* target)
@@ -50,7 +51,10 @@ protected:
             n += call.op == "updateBuffer" && call.handle == target;
         return n;
     }
-    const float* record(size_t index) { return reinterpret_cast<const float*>(buffer.recordBuffer.buffer->bytes.data()) + 12 * index; }
+    const float* record(size_t index)
+    {
+        return reinterpret_cast<const float*>(buffer.recordBuffer.buffer->bytes.data()) + 12 * index;
+    }
 };
 
 TEST_F(LightListBufferTest, InitMakesThreeBuffersAndPublishesThem)
@@ -99,10 +103,11 @@ TEST_F(LightListBufferTest, RecordsAndHeaderHoldTheExactBytes)
     uint8_t header[64] = {};
     header[8] = 1;
     header[24] = 1;
-    EXPECT_EQ(std::memcmp(gfxtest::sliceBytes(buffer.headerBuffer.buffer, backend.currentFrame()), header, 64), 0);
+    EXPECT_EQ(
+        std::memcmp(gfxtest::sliceBytes(buffer.headerBuffer.buffer, backend.currentFrame()), header, 64), 0);
 
-    const float expected[24] = {0, 0, 0, 0, -0.0f, 1, -0.0f, 0, 1, 0.5f, 0.25f, 0,
-                                0, 0, 0, 0, -0.5f, -0.0f, 2, 0, 0, 1, 0, 0};
+    const float expected[24] = {0, 0, 0, 0, -0.0f, 1,     -0.0f, 0, 1, 0.5f, 0.25f, 0,
+                                0, 0, 0, 0, -0.5f, -0.0f, 2,     0, 0, 1,    0,     0};
     EXPECT_EQ(std::memcmp(buffer.recordBuffer.buffer->bytes.data(), expected, sizeof expected), 0);
     EXPECT_TRUE(std::signbit(record(0)[4]));
 
@@ -156,7 +161,8 @@ TEST_F(LightListBufferTest, LightsPastTheCapacitiesAreLeftOutWithAWarning)
     EXPECT_EQ(buffer.indexList.size(), 0u);
 
     // With room for records, the shadowed lights are cut to the two index entries.
-    for (Light* light : std::vector<Light*>(manager.getActiveLights(1).begin() + 3, manager.getActiveLights(1).end()))
+    for (Light* light :
+         std::vector<Light*>(manager.getActiveLights(1).begin() + 3, manager.getActiveLights(1).end()))
         manager.removeLight(light);
     testing::internal::CaptureStdout();
     manager.update();

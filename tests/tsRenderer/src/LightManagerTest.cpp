@@ -1,7 +1,6 @@
 #include "LightManager.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace
@@ -41,7 +40,7 @@ using Indices = std::vector<uint64_t>;
 
 class LightManagerTest : public ::testing::Test
 {
-protected:
+  protected:
     LightManager manager;
     RecordingListener listener;
     void SetUp() override { manager.addListener(&listener); }
@@ -174,10 +173,10 @@ TEST(LightManagerRelease, DeletesEveryLightOnce)
         Light* active = manager.createLight(1, false);
         manager.createLight(0, true);
         manager.update();
-        manager.removeLight(active);           // removed after the last update
-        manager.createLight(2, false);         // never added
+        manager.removeLight(active);   // removed after the last update
+        manager.createLight(2, false); // never added
         Light* both = manager.createLight(2, false);
-        manager.removeLight(both);             // created and removed, never added
+        manager.removeLight(both); // created and removed, never added
         const size_t reports = listener.reports.size();
         manager.releaseAll();
         EXPECT_EQ(listener.reports.size(), reports); // listeners are not told

@@ -1,5 +1,6 @@
-#include "EngineTestSupport.h"
 #include "ObjectUniformBuffers.h"
+
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

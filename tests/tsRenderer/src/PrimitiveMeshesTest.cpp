@@ -1,9 +1,8 @@
 #include "PrimitiveMeshes.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -24,10 +23,11 @@ TEST(PrimitiveMeshes, CountsAndIndexRange)
     const Case cases[] = {
         {"box", [](auto& p, auto& i, bool l) { ts::makeBoxPrimitive(p, i, l); }, 8, 36, 24},
         {"cylinder 20x2",
-         [](auto& p, auto& i, bool l) { ts::makeCylinderPrimitive(p, i, 20, 2, 0.5f, 0.5f, 1.0f, l); }, 42, 240,
-         120},
+         [](auto& p, auto& i, bool l) { ts::makeCylinderPrimitive(p, i, 20, 2, 0.5f, 0.5f, 1.0f, l); }, 42,
+         240, 120},
         {"cylinder clamps to 3x2",
-         [](auto& p, auto& i, bool l) { ts::makeCylinderPrimitive(p, i, 1, 0, 1.0f, 1.0f, 1.0f, l); }, 8, 36, 18},
+         [](auto& p, auto& i, bool l) { ts::makeCylinderPrimitive(p, i, 1, 0, 1.0f, 1.0f, 1.0f, l); }, 8, 36,
+         18},
         {"sphere 20", [](auto& p, auto& i, bool l) { ts::makeSpherePrimitive(p, i, 20, l); }, 200, 1140, 740},
         {"sphere clamps to 3x3", [](auto& p, auto& i, bool l) { ts::makeSpherePrimitive(p, i, 1, l); }, 9, 36,
          18},

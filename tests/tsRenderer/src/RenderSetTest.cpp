@@ -1,9 +1,9 @@
-#include "EngineTestSupport.h"
 #include "RenderSet.h"
+
+#include "EngineTestSupport.h"
 #include "RenderSetBatcher.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace
@@ -21,7 +21,10 @@ struct ListenerLog
 {
     std::vector<uint64_t> added;
     std::vector<uint64_t> removed;
-    static void onAdded(RenderElement* e, void* user) { static_cast<ListenerLog*>(user)->added.push_back(e->handle); }
+    static void onAdded(RenderElement* e, void* user)
+    {
+        static_cast<ListenerLog*>(user)->added.push_back(e->handle);
+    }
     static void onRemoved(RenderElement* e, void* user)
     {
         static_cast<ListenerLog*>(user)->removed.push_back(e->handle);
@@ -151,7 +154,8 @@ TEST_F(RenderSetBatcherTest, GroupsByEffectAndTopologyAndKeepsEmptyGroups)
     const RenderBatch* batches = batcher.getBatches(&count);
     for (uint64_t i = 0; i < count; ++i)
     {
-        const uint64_t key = reinterpret_cast<uint64_t>(batches[i].count == 2 ? effectA.get() : effectB.get());
+        const uint64_t key =
+            reinterpret_cast<uint64_t>(batches[i].count == 2 ? effectA.get() : effectB.get());
         EXPECT_EQ(batches[i].key, key);
     }
 

@@ -1,12 +1,12 @@
+#include "Renderer.h"
+
 #include "DynamicRenderObject.h"
 #include "EngineTestSupport.h"
 #include "LightManager.h"
 #include "RenderOutput.h"
-#include "Renderer.h"
 #include "SceneRenderObject.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace
@@ -35,7 +35,7 @@ struct CountingOutput : RenderOutput
 
 class RendererTest : public EngineTest
 {
-protected:
+  protected:
     Renderer renderer{backend.queue(), &registry};
     RecordingPipeline pipeline;
     CountingOutput output;
@@ -132,7 +132,8 @@ TEST_F(RendererTest, RebuildTellsTheOldPipelineEverySetIsGoneAndTheNewOneAtTheNe
 
     // The old pipeline is released while its graph is still alive.
     bool graphAliveAtRelease = false;
-    pipeline.onCall = [&](const std::string& call) {
+    pipeline.onCall = [&](const std::string& call)
+    {
         if (call == "release")
             graphAliveAtRelease = backend.isLive(firstGraph);
     };
@@ -140,7 +141,8 @@ TEST_F(RendererTest, RebuildTellsTheOldPipelineEverySetIsGoneAndTheNewOneAtTheNe
     backend.clearCalls();
     build(&next, 0);
 
-    EXPECT_EQ(pipeline.calls, (Log{"init", "createPipelines", "dispatch", "updateFrame", "dispatch", "release"}));
+    EXPECT_EQ(pipeline.calls,
+              (Log{"init", "createPipelines", "dispatch", "updateFrame", "dispatch", "release"}));
     EXPECT_TRUE(pipeline.dispatches[1].added.empty());
     ASSERT_EQ(pipeline.dispatches[1].removed.size(), 1u);
     EXPECT_EQ(pipeline.dispatches[1].removed[0].sets, object->renderSets);
@@ -199,7 +201,8 @@ TEST_F(RendererTest, UpdateTellsLightsFirstAndDeletesDestroyedObjectsAfterTheFlu
     // The pipeline is told about the removed set while the object still lives, and the object is
     // gone (its proxy dropped the mesh) by the time the pipeline's frame update runs.
     uint64_t meshReferencesAtDispatch = 0, meshReferencesAtUpdate = 0;
-    pipeline.onCall = [&](const std::string& call) {
+    pipeline.onCall = [&](const std::string& call)
+    {
         log.push_back(call);
         if (call == "dispatch")
         {
@@ -252,8 +255,9 @@ TEST_F(RendererTest, SecondInitLogsAndKeepsTheFirst)
     renderer.init();
     testing::internal::CaptureStdout();
     renderer.init();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("[FATAL ERROR] Renderer::init() called more than once"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStdout().find("[FATAL ERROR] Renderer::init() called more than once"),
+        std::string::npos);
     build(&pipeline);
 }
 

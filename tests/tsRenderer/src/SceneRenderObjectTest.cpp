@@ -1,11 +1,11 @@
-#include "EngineTestSupport.h"
-#include "Renderer.h"
 #include "SceneRenderObject.h"
 
-#include <gtest/gtest.h>
+#include "EngineTestSupport.h"
+#include "Renderer.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -18,7 +18,7 @@ constexpr uint32_t kVisible = 1u << 30;
 
 class SceneRenderObjectTest : public EngineTest
 {
-protected:
+  protected:
     Renderer renderer{backend.queue(), &registry};
     ts::ResourceRef<ts::Mesh> mesh = makeMesh(0.5f);
     ts::ResourceRef<ts::Material> opaque = makeMaterial(3);
@@ -26,8 +26,8 @@ protected:
     ts::ResourceRef<ts::Material> shadow = makeMaterial(8);
 
     // n items with the mesh, the given materials, identity transforms and visible.
-    SceneRenderObject* make(uint64_t n, std::vector<ts::ResourceRef<ts::Material>> materials, bool first = false,
-                            bool second = false)
+    SceneRenderObject* make(uint64_t n, std::vector<ts::ResourceRef<ts::Material>> materials,
+                            bool first = false, bool second = false)
     {
         SceneRenderObject* object = renderer.createSceneRenderObject(n, first, second);
         for (uint64_t i = 0; i < n; ++i)
@@ -103,6 +103,14 @@ TEST_F(SceneRenderObjectTest, MaterialsOfOneIdShareASetAndFlagsFollowTheObjectFl
     SceneRenderObject* bare = make(1, {});
     bare->attach(1);
     EXPECT_TRUE(bare->renderSets.empty());
+
+    // An item whose mesh is missing (a package that failed to load one) adds no element.
+    SceneRenderObject* meshless = make(2, {opaque});
+    meshless->getProxies()[0].setMesh(ts::ResourceRef<ts::Mesh>());
+    meshless->attach(1);
+    ASSERT_EQ(meshless->renderSets.size(), 1u);
+    ASSERT_EQ(meshless->renderSets[0]->elements.size(), 1u);
+    EXPECT_EQ(meshless->renderSets[0]->elements[0].objectRecordIndex, 1u);
 }
 
 TEST_F(SceneRenderObjectTest, TransformIsQueuedOnceAndChangedLastsOneFrame)
@@ -164,13 +172,16 @@ TEST_F(SceneRenderObjectTest, RecordsHoldTheTransformTwiceAndTheClipSpaceProduct
     object->getProxies()[1].setTransform(model.m);
     object->update(views, 2);
 
-    const uint8_t* objects = gfxtest::sliceBytes(object->uniformBuffers.objectRecords.buffer, backend.currentFrame());
+    const uint8_t* objects =
+        gfxtest::sliceBytes(object->uniformBuffers.objectRecords.buffer, backend.currentFrame());
     EXPECT_EQ(std::memcmp(objects + 256, model.m, 64), 0);
     EXPECT_EQ(std::memcmp(objects + 256 + 64, model.m, 64), 0);
     const Mat4 expected = math::multiply(math::multiply(views[1].clipProjection, views[1].view), model);
-    const uint8_t* view1 = gfxtest::sliceBytes(object->uniformBuffers.viewRecords[1]->buffer, backend.currentFrame());
+    const uint8_t* view1 =
+        gfxtest::sliceBytes(object->uniformBuffers.viewRecords[1]->buffer, backend.currentFrame());
     EXPECT_EQ(std::memcmp(view1 + 256, expected.m, 64), 0);
-    const uint8_t* view0 = gfxtest::sliceBytes(object->uniformBuffers.viewRecords[0]->buffer, backend.currentFrame());
+    const uint8_t* view0 =
+        gfxtest::sliceBytes(object->uniformBuffers.viewRecords[0]->buffer, backend.currentFrame());
     EXPECT_EQ(std::memcmp(view0 + 256, model.m, 64), 0);
 }
 

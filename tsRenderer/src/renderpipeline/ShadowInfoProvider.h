@@ -23,7 +23,7 @@ struct ShadowInfoRequest
 // Implemented by the shadow-map routine; keeps no pointer to the request.
 class ShadowInfoProvider
 {
-public:
+  public:
     virtual ~ShadowInfoProvider() = default;
     virtual void fillShadowInfo(const ShadowInfoRequest& request) = 0;
 };
