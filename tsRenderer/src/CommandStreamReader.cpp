@@ -1,6 +1,7 @@
 #include "CommandStreamReader.h"
 
-namespace ts {
+namespace ts
+{
 
 void CommandStreamReader::readAndCall5(Call5 function)
 {

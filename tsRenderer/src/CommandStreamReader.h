@@ -4,12 +4,14 @@
 #include <cstring>
 #include <vector>
 
-namespace ts {
+namespace ts
+{
 
 // Reads a recorded command stream back: little-endian values packed without alignment.
 // Shared by the back ends' replayers; each call function receives the reader's target.
-class CommandStreamReader {
-public:
+class CommandStreamReader
+{
+  public:
     using Call5 = void (*)(void* target, uint32_t a, uint32_t b, uint32_t c, int32_t d, uint32_t e);
     // The function returns how many bytes of arrays (starting at `arrays`) it consumed.
     using Call5WithArrays = uint64_t (*)(void* target, const uint8_t* arrays, uint64_t available, uint32_t a,
@@ -35,15 +37,15 @@ public:
     void readAndCall5WithArrays(Call5WithArrays function);
     void readAndCall6WithArrays(Call6WithArrays function);
 
-protected:
+  protected:
     void* target;
 
-private:
-    template <typename T>
-    T read()
+  private:
+    template <typename T> T read()
     {
         T value{};
-        if (remaining() < sizeof(T)) {
+        if (remaining() < sizeof(T))
+        {
             offset = stream->size();
             return value;
         }
@@ -57,15 +59,12 @@ private:
 };
 
 // Appends values in the layout CommandStreamReader reads.
-class CommandStreamAppender {
-public:
+class CommandStreamAppender
+{
+  public:
     explicit CommandStreamAppender(std::vector<uint8_t>* stream) : stream(stream) {}
 
-    template <typename T>
-    void put(const T& value)
-    {
-        putBytes(&value, sizeof(T));
-    }
+    template <typename T> void put(const T& value) { putBytes(&value, sizeof(T)); }
     void putBytes(const void* data, size_t size)
     {
         if (size == 0)
@@ -75,7 +74,7 @@ public:
         std::memcpy(stream->data() + end, data, size);
     }
 
-private:
+  private:
     std::vector<uint8_t>* stream;
 };
 

@@ -1,6 +1,7 @@
 #include "SharedScreenSize.h"
 
-namespace ts {
+namespace ts
+{
 
 std::unique_ptr<ScreenSize> screenSize;
 

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace ts {
+namespace ts
+{
 
 ThreadPool::ThreadPool(uint32_t workerCount, uint64_t jobCapacity)
 {
@@ -51,7 +52,8 @@ void ThreadPool::stop()
         stopFlag = true;
     }
     wakeUp.notify_all();
-    for (std::thread& worker : workers) {
+    for (std::thread& worker : workers)
+    {
         if (worker.joinable())
             worker.join();
     }
@@ -65,10 +67,12 @@ bool ThreadPool::stopRequested()
 
 void ThreadPool::workerLoop()
 {
-    for (;;) {
+    for (;;)
+    {
         std::unique_lock<std::mutex> lock(queueMutex);
         // Queued jobs are finished even after a stop; a worker leaves only on an empty list.
-        while (jobs.empty()) {
+        while (jobs.empty())
+        {
             if (stopRequested())
                 return;
             wakeUp.wait(lock);

@@ -8,11 +8,13 @@
 #include <thread>
 #include <vector>
 
-namespace ts {
+namespace ts
+{
 
 // A fixed set of workers. Jobs are kept as a stack: the most recently queued job runs first.
-class ThreadPool {
-public:
+class ThreadPool
+{
+  public:
     using JobFunction = void (*)(void* userData);
 
     ThreadPool(uint32_t workerCount, uint64_t jobCapacity);
@@ -31,8 +33,9 @@ public:
 
     size_t workerCount() const { return workers.size(); }
 
-private:
-    struct ThreadPoolJob {
+  private:
+    struct ThreadPoolJob
+    {
         std::function<void()> function;
         std::promise<void> promise;
     };

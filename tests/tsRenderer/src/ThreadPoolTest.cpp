@@ -1,17 +1,18 @@
 #include "ThreadPool.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Holds the pool's only worker until released, so that the jobs queued meanwhile pile up.
-struct Gate {
+struct Gate
+{
     std::promise<void> opened;
     std::shared_future<void> wait = opened.get_future().share();
     std::promise<void> entered;
@@ -20,20 +21,24 @@ struct Gate {
 std::future<void> blockWorker(ts::ThreadPool& pool, Gate& gate)
 {
     std::future<void> entered = gate.entered.get_future();
-    std::future<void> job = pool.enqueue([&gate] {
-        gate.entered.set_value();
-        gate.wait.wait();
-    });
+    std::future<void> job = pool.enqueue(
+        [&gate]
+        {
+            gate.entered.set_value();
+            gate.wait.wait();
+        });
     entered.wait();
     return job;
 }
 
-struct OrderLog {
+struct OrderLog
+{
     std::mutex mutex;
     std::vector<int> order;
 };
 
-struct Tagged {
+struct Tagged
+{
     OrderLog* log;
     int tag;
 };
@@ -98,7 +103,8 @@ TEST(ThreadPool, StopNeverHangsWhateverTheWorkersAreDoing)
 {
     // Races the stop against workers that are starting, waiting and between two jobs.
     std::atomic<int> ran{0};
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 300; ++round)
+    {
         ts::ThreadPool pool(3, 4);
         for (int i = 0; i < round % 5; ++i)
             pool.enqueue([&ran] { ++ran; });
@@ -112,7 +118,8 @@ TEST(ThreadPool, StopNeverHangsWhateverTheWorkersAreDoing)
 
 TEST(ThreadPool, WorkerCountKeepsOneProcessorFreeButNeverDropsToZero)
 {
-    const struct {
+    const struct
+    {
         uint32_t hardwareThreads;
         uint32_t workers;
     } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {8, 7}, {64, 63}};

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-template <typename Handle>
-Handle toHandle(uint64_t value)
+template <typename Handle> Handle toHandle(uint64_t value)
 {
     return reinterpret_cast<Handle>(static_cast<uintptr_t>(value));
 }
 
-template <typename Handle>
-void copyHandles(Handle* out, const uint8_t* bytes, uint32_t count)
+template <typename Handle> void copyHandles(Handle* out, const uint8_t* bytes, uint32_t count)
 {
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
+    {
         uint64_t value;
         std::memcpy(&value, bytes + 8ull * i, sizeof(value));
         out[i] = toHandle<Handle>(value);
@@ -37,7 +37,8 @@ void callDrawIndexed(void* target, uint32_t indexCount, uint32_t instanceCount, 
 
 } // namespace
 
-VulkanCommandReplayer::VulkanCommandReplayer(VkCommandBuffer commandBuffer, const std::vector<uint8_t>* stream,
+VulkanCommandReplayer::VulkanCommandReplayer(VkCommandBuffer commandBuffer,
+                                             const std::vector<uint8_t>* stream,
                                              const VulkanCommandFunctions& vk)
     : CommandStreamReader(this, stream), commandBuffer(commandBuffer), vk(vk)
 {
@@ -52,34 +53,40 @@ void VulkanCommandReplayer::executeAll()
 void VulkanCommandReplayer::executeNext()
 {
     auto op = static_cast<VulkanCommandOp>(readU32());
-    switch (op) {
-    case VulkanCommandOp::BindPipeline: {
+    switch (op)
+    {
+    case VulkanCommandOp::BindPipeline:
+    {
         auto bindPoint = static_cast<VkPipelineBindPoint>(readU32());
         auto pipeline = toHandle<VkPipeline>(readU64());
         vk.bindPipeline(commandBuffer, bindPoint, pipeline);
         break;
     }
-    case VulkanCommandOp::Dispatch: {
+    case VulkanCommandOp::Dispatch:
+    {
         uint32_t x = readU32();
         uint32_t y = readU32();
         uint32_t z = readU32();
         vk.dispatch(commandBuffer, x, y, z);
         break;
     }
-    case VulkanCommandOp::BindIndexBuffer: {
+    case VulkanCommandOp::BindIndexBuffer:
+    {
         auto buffer = toHandle<VkBuffer>(readU64());
         uint64_t offset = readU64();
         auto indexType = static_cast<VkIndexType>(readU32());
         vk.bindIndexBuffer(commandBuffer, buffer, offset, indexType);
         break;
     }
-    case VulkanCommandOp::BindVertexBuffers: {
+    case VulkanCommandOp::BindVertexBuffers:
+    {
         uint32_t firstBinding = readU32();
         uint32_t count = readU32();
         skip(vkutil::replayBindVertexBuffers(*this, current(), remaining(), firstBinding, count));
         break;
     }
-    case VulkanCommandOp::DrawIndexedIndirect: {
+    case VulkanCommandOp::DrawIndexedIndirect:
+    {
         auto buffer = toHandle<VkBuffer>(readU64());
         uint64_t offset = readU64();
         uint32_t drawCount = readU32();
@@ -96,13 +103,15 @@ void VulkanCommandReplayer::executeNext()
     case VulkanCommandOp::PipelineBarrier:
         readAndCall6WithArrays(vkutil::replayPipelineBarrier);
         break;
-    case VulkanCommandOp::SetViewport: {
+    case VulkanCommandOp::SetViewport:
+    {
         uint32_t first = readU32();
         uint32_t count = readU32();
         skip(vkutil::replaySetViewport(*this, current(), remaining(), first, count));
         break;
     }
-    case VulkanCommandOp::SetScissor: {
+    case VulkanCommandOp::SetScissor:
+    {
         uint32_t first = readU32();
         uint32_t count = readU32();
         skip(vkutil::replaySetScissor(*this, current(), remaining(), first, count));
@@ -111,7 +120,8 @@ void VulkanCommandReplayer::executeNext()
     case VulkanCommandOp::SetLineWidth:
         vk.setLineWidth(commandBuffer, readF32());
         break;
-    case VulkanCommandOp::SetDepthBias: {
+    case VulkanCommandOp::SetDepthBias:
+    {
         float constantFactor = readF32();
         float clamp = readF32();
         float slopeFactor = readF32();
@@ -121,25 +131,29 @@ void VulkanCommandReplayer::executeNext()
     case VulkanCommandOp::SetBlendConstants:
         skip(vkutil::replaySetBlendConstants(*this, current(), remaining()));
         break;
-    case VulkanCommandOp::SetDepthBounds: {
+    case VulkanCommandOp::SetDepthBounds:
+    {
         float minBounds = readF32();
         float maxBounds = readF32();
         vk.setDepthBounds(commandBuffer, minBounds, maxBounds);
         break;
     }
-    case VulkanCommandOp::SetStencilCompareMask: {
+    case VulkanCommandOp::SetStencilCompareMask:
+    {
         uint32_t face = readU32();
         uint32_t value = readU32();
         vk.setStencilCompareMask(commandBuffer, face, value);
         break;
     }
-    case VulkanCommandOp::SetStencilWriteMask: {
+    case VulkanCommandOp::SetStencilWriteMask:
+    {
         uint32_t face = readU32();
         uint32_t value = readU32();
         vk.setStencilWriteMask(commandBuffer, face, value);
         break;
     }
-    case VulkanCommandOp::SetStencilReference: {
+    case VulkanCommandOp::SetStencilReference:
+    {
         uint32_t face = readU32();
         uint32_t value = readU32();
         vk.setStencilReference(commandBuffer, face, value);
@@ -150,7 +164,8 @@ void VulkanCommandReplayer::executeNext()
     }
 }
 
-namespace vkutil {
+namespace vkutil
+{
 
 uint64_t replayBindVertexBuffers(VulkanCommandReplayer& replayer, const uint8_t* arrays, uint64_t available,
                                  uint32_t firstBinding, uint32_t count)
@@ -167,19 +182,21 @@ uint64_t replayBindVertexBuffers(VulkanCommandReplayer& replayer, const uint8_t*
 }
 
 uint64_t replayBindDescriptorSets(void* target, const uint8_t* arrays, uint64_t available, uint32_t bindPoint,
-                                  uint64_t layout, uint32_t firstSet, uint32_t setCount, uint32_t dynamicOffsetCount)
+                                  uint64_t layout, uint32_t firstSet, uint32_t setCount,
+                                  uint32_t dynamicOffsetCount)
 {
     auto* replayer = static_cast<VulkanCommandReplayer*>(target);
     uint64_t size = 8ull * setCount + 4ull * dynamicOffsetCount;
-    if (setCount > vkstream::maxDescriptorSets || dynamicOffsetCount > vkstream::maxDynamicOffsets || size > available)
+    if (setCount > vkstream::maxDescriptorSets || dynamicOffsetCount > vkstream::maxDynamicOffsets ||
+        size > available)
         return consumed(size, available);
     VkDescriptorSet sets[vkstream::maxDescriptorSets];
     uint32_t offsets[vkstream::maxDynamicOffsets];
     copyHandles(sets, arrays, setCount);
     std::memcpy(offsets, arrays + 8ull * setCount, 4ull * dynamicOffsetCount);
     replayer->vk.bindDescriptorSets(replayer->commandBuffer, static_cast<VkPipelineBindPoint>(bindPoint),
-                                    toHandle<VkPipelineLayout>(layout), firstSet, setCount, sets, dynamicOffsetCount,
-                                    dynamicOffsetCount ? offsets : nullptr);
+                                    toHandle<VkPipelineLayout>(layout), firstSet, setCount, sets,
+                                    dynamicOffsetCount, dynamicOffsetCount ? offsets : nullptr);
     return size;
 }
 
@@ -192,7 +209,8 @@ uint64_t replayPipelineBarrier(void* target, const uint8_t* arrays, uint64_t ava
     uint64_t bufferBytes = sizeof(VkBufferMemoryBarrier) * uint64_t(bufferBarrierCount);
     uint64_t imageBytes = sizeof(VkImageMemoryBarrier) * uint64_t(imageBarrierCount);
     uint64_t size = memoryBytes + bufferBytes + imageBytes;
-    if (memoryBarrierCount > vkstream::maxBarriersPerKind || bufferBarrierCount > vkstream::maxBarriersPerKind ||
+    if (memoryBarrierCount > vkstream::maxBarriersPerKind ||
+        bufferBarrierCount > vkstream::maxBarriersPerKind ||
         imageBarrierCount > vkstream::maxBarriersPerKind || size > available)
         return consumed(size, available);
     VkMemoryBarrier memory[vkstream::maxBarriersPerKind];
@@ -202,7 +220,8 @@ uint64_t replayPipelineBarrier(void* target, const uint8_t* arrays, uint64_t ava
     std::memcpy(buffers, arrays + memoryBytes, bufferBytes);
     std::memcpy(images, arrays + memoryBytes + bufferBytes, imageBytes);
     replayer->vk.pipelineBarrier(replayer->commandBuffer, srcStageMask, dstStageMask, dependencyFlags,
-                                 memoryBarrierCount, memory, bufferBarrierCount, buffers, imageBarrierCount, images);
+                                 memoryBarrierCount, memory, bufferBarrierCount, buffers, imageBarrierCount,
+                                 images);
     return size;
 }
 

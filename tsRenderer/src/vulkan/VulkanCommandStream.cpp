@@ -3,10 +3,10 @@
 const VulkanCommandFunctions& vulkanLoaderCommands()
 {
     static const VulkanCommandFunctions functions = {
-        vkCmdBindPipeline,        vkCmdDispatch,         vkCmdBindIndexBuffer,     vkCmdBindVertexBuffers,
-        vkCmdDrawIndexedIndirect, vkCmdDrawIndexed,      vkCmdBindDescriptorSets,  vkCmdPipelineBarrier,
-        vkCmdSetViewport,         vkCmdSetScissor,       vkCmdSetLineWidth,        vkCmdSetDepthBias,
-        vkCmdSetBlendConstants,   vkCmdSetDepthBounds,   vkCmdSetStencilCompareMask, vkCmdSetStencilWriteMask,
+        vkCmdBindPipeline,        vkCmdDispatch,       vkCmdBindIndexBuffer,       vkCmdBindVertexBuffers,
+        vkCmdDrawIndexedIndirect, vkCmdDrawIndexed,    vkCmdBindDescriptorSets,    vkCmdPipelineBarrier,
+        vkCmdSetViewport,         vkCmdSetScissor,     vkCmdSetLineWidth,          vkCmdSetDepthBias,
+        vkCmdSetBlendConstants,   vkCmdSetDepthBounds, vkCmdSetStencilCompareMask, vkCmdSetStencilWriteMask,
         vkCmdSetStencilReference,
     };
     return functions;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <vulkan/vulkan.h>
 
-#include <cstdint>
-
 // One record per command: a u32 opcode followed by its payload, packed without alignment.
-enum class VulkanCommandOp : uint32_t {
+enum class VulkanCommandOp : uint32_t
+{
     BindPipeline = 0,
     Dispatch = 1,
     BindIndexBuffer = 2,
@@ -30,7 +30,8 @@ static_assert(sizeof(VkMemoryBarrier) == 24 && sizeof(VkBufferMemoryBarrier) == 
               "barrier records are stored in their 64-bit in-memory form");
 
 // Largest arrays a replayed record may carry; larger records are skipped, never copied.
-namespace vkstream {
+namespace vkstream
+{
 constexpr uint32_t maxDescriptorSets = 32;
 constexpr uint32_t maxDynamicOffsets = 128;
 constexpr uint32_t maxVertexBuffers = 32;
@@ -42,16 +43,28 @@ constexpr uint32_t maxScissors = 32;
 constexpr uint64_t bindPipelineSize = 16;
 constexpr uint64_t dispatchSize = 16;
 constexpr uint64_t bindIndexBufferSize = 24;
-constexpr uint64_t bindVertexBuffersSize(uint32_t count) { return 12 + 16ull * count; }
+constexpr uint64_t bindVertexBuffersSize(uint32_t count)
+{
+    return 12 + 16ull * count;
+}
 constexpr uint64_t drawIndexedIndirectSize = 28;
 constexpr uint64_t drawIndexedSize = 24;
-constexpr uint64_t bindDescriptorSetsSize(uint32_t sets, uint32_t offsets) { return 28 + 8ull * sets + 4ull * offsets; }
+constexpr uint64_t bindDescriptorSetsSize(uint32_t sets, uint32_t offsets)
+{
+    return 28 + 8ull * sets + 4ull * offsets;
+}
 constexpr uint64_t pipelineBarrierSize(uint32_t memory, uint32_t buffer, uint32_t image)
 {
     return 28 + 24ull * memory + 56ull * buffer + 72ull * image;
 }
-constexpr uint64_t setViewportSize(uint32_t count) { return 12 + 24ull * count; }
-constexpr uint64_t setScissorSize(uint32_t count) { return 12 + 16ull * count; }
+constexpr uint64_t setViewportSize(uint32_t count)
+{
+    return 12 + 24ull * count;
+}
+constexpr uint64_t setScissorSize(uint32_t count)
+{
+    return 12 + 16ull * count;
+}
 constexpr uint64_t setLineWidthSize = 8;
 constexpr uint64_t setDepthBiasSize = 16;
 constexpr uint64_t setBlendConstantsSize = 20;
@@ -61,7 +74,8 @@ constexpr uint64_t setStencilValueSize = 12;
 
 // The command entry points the writer (direct mode) and the replayer issue through; the loader's by
 // default, so that the stream logic can also be checked against a recording table.
-struct VulkanCommandFunctions {
+struct VulkanCommandFunctions
+{
     PFN_vkCmdBindPipeline bindPipeline;
     PFN_vkCmdDispatch dispatch;
     PFN_vkCmdBindIndexBuffer bindIndexBuffer;

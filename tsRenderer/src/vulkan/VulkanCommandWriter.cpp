@@ -2,7 +2,8 @@
 
 #include "CommandStreamReader.h"
 
-namespace {
+namespace
+{
 
 uint64_t handleValue(const void* handle)
 {
@@ -86,7 +87,8 @@ void VulkanCommandWriter::drawIndexed(uint32_t indexCount, uint32_t instanceCoun
                                       int32_t vertexOffset, uint32_t firstInstance)
 {
     if (direct)
-        return vk->drawIndexed(commandBuffer, indexCount, instanceCount, firstIndex, vertexOffset, firstInstance);
+        return vk->drawIndexed(commandBuffer, indexCount, instanceCount, firstIndex, vertexOffset,
+                               firstInstance);
     ts::CommandStreamAppender out(stream);
     putOp(out, VulkanCommandOp::DrawIndexed);
     out.put(indexCount);
@@ -97,12 +99,13 @@ void VulkanCommandWriter::drawIndexed(uint32_t indexCount, uint32_t instanceCoun
 }
 
 void VulkanCommandWriter::bindDescriptorSets(VkPipelineBindPoint bindPoint, VkPipelineLayout layout,
-                                             uint32_t firstSet, uint32_t setCount, const VkDescriptorSet* sets,
-                                             uint32_t dynamicOffsetCount, const uint32_t* dynamicOffsets)
+                                             uint32_t firstSet, uint32_t setCount,
+                                             const VkDescriptorSet* sets, uint32_t dynamicOffsetCount,
+                                             const uint32_t* dynamicOffsets)
 {
     if (direct)
-        return vk->bindDescriptorSets(commandBuffer, bindPoint, layout, firstSet, setCount, sets, dynamicOffsetCount,
-                                      dynamicOffsets);
+        return vk->bindDescriptorSets(commandBuffer, bindPoint, layout, firstSet, setCount, sets,
+                                      dynamicOffsetCount, dynamicOffsets);
     ts::CommandStreamAppender out(stream);
     putOp(out, VulkanCommandOp::BindDescriptorSets);
     out.put(static_cast<uint32_t>(bindPoint));

@@ -7,10 +7,12 @@
 
 // Records one command either straight into a secondary command buffer (direct mode) or as a
 // record appended to a byte stream that is replayed into the pass later (stream mode).
-class VulkanCommandWriter {
-public:
+class VulkanCommandWriter
+{
+  public:
     explicit VulkanCommandWriter(std::vector<uint8_t>* stream);
-    VulkanCommandWriter(VkCommandBuffer commandBuffer, const VulkanCommandFunctions& vk = vulkanLoaderCommands());
+    VulkanCommandWriter(VkCommandBuffer commandBuffer,
+                        const VulkanCommandFunctions& vk = vulkanLoaderCommands());
     virtual ~VulkanCommandWriter() = default;
 
     bool isDirect() const { return direct; }
@@ -18,7 +20,8 @@ public:
     void bindPipeline(VkPipelineBindPoint bindPoint, VkPipeline pipeline);
     void dispatch(uint32_t groupCountX, uint32_t groupCountY, uint32_t groupCountZ);
     void bindIndexBuffer(VkBuffer buffer, VkDeviceSize offset, VkIndexType indexType);
-    void bindVertexBuffers(uint32_t firstBinding, uint32_t count, const VkBuffer* buffers, const VkDeviceSize* offsets);
+    void bindVertexBuffers(uint32_t firstBinding, uint32_t count, const VkBuffer* buffers,
+                           const VkDeviceSize* offsets);
     void drawIndexedIndirect(VkBuffer buffer, VkDeviceSize offset, uint32_t drawCount, uint32_t stride);
     void drawIndexed(uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex, int32_t vertexOffset,
                      uint32_t firstInstance);
@@ -35,7 +38,7 @@ public:
     void setStencilWriteMask(VkStencilFaceFlags faceMask, uint32_t writeMask);
     void setStencilReference(VkStencilFaceFlags faceMask, uint32_t reference);
 
-private:
+  private:
     std::vector<uint8_t>* stream = nullptr;
     VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
     bool direct = false;

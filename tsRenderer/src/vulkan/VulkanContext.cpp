@@ -6,12 +6,12 @@
 
 #define GLFW_INCLUDE_VULKAN
 #include <GLFW/glfw3.h>
-
 #include <cstdio>
 
 VulkanContext* vulkanContext = nullptr;
 
-namespace {
+namespace
+{
 
 bool startupFailed(const char* step, VkResult result)
 {
@@ -26,8 +26,7 @@ bool startupFailed(const char* step)
     return false;
 }
 
-template <typename Function>
-bool fetch(Function& out, PFN_vkVoidFunction address, const char* name)
+template <typename Function> bool fetch(Function& out, PFN_vkVoidFunction address, const char* name)
 {
     out = reinterpret_cast<Function>(address);
     if (out)
@@ -40,23 +39,27 @@ bool fetch(Function& out, PFN_vkVoidFunction address, const char* name)
 } // namespace
 
 VulkanContextHandle* VulkanContext::create(uint32_t apiVersion, const char* const* instanceExtensionNames,
-                                           uint32_t instanceExtensionCount, const char* const* deviceExtensionNames,
+                                           uint32_t instanceExtensionCount,
+                                           const char* const* deviceExtensionNames,
                                            uint32_t deviceExtensionCount, bool noVsync, GLFWwindow* window,
                                            uint32_t width, uint32_t height, bool fullscreen)
 {
-    if (vulkanContext) {
+    if (vulkanContext)
+    {
         startupFailed("a Vulkan context already exists");
         return nullptr;
     }
     vulkanContext = new VulkanContext();
     VulkanContext& context = *vulkanContext;
-    context.instanceExtensions.assign(instanceExtensionNames, instanceExtensionNames + instanceExtensionCount);
+    context.instanceExtensions.assign(instanceExtensionNames,
+                                      instanceExtensionNames + instanceExtensionCount);
     context.deviceExtensions.assign(deviceExtensionNames, deviceExtensionNames + deviceExtensionCount);
     context.width = width;
     context.height = height;
     context.fullscreen = fullscreen;
     context.window = window;
-    if (!context.init(apiVersion, noVsync)) {
+    if (!context.init(apiVersion, noVsync))
+    {
         context.release();
         delete vulkanContext;
         vulkanContext = nullptr;
@@ -69,7 +72,8 @@ void VulkanContext::destroy(VulkanContextHandle* handle)
 {
     if (!handle)
         return;
-    if (vulkanContext) {
+    if (vulkanContext)
+    {
         vulkanContext->release();
         delete vulkanContext;
         vulkanContext = nullptr;
@@ -80,7 +84,8 @@ void VulkanContext::destroy(VulkanContextHandle* handle)
 int32_t VulkanContext::findMemoryType(const VulkanContext* context, uint32_t typeBits, uint32_t requiredFlags,
                                       uint32_t* index)
 {
-    std::optional<uint32_t> found = vkutil::findMemoryTypeIndex(context->memoryProperties, typeBits, requiredFlags);
+    std::optional<uint32_t> found =
+        vkutil::findMemoryTypeIndex(context->memoryProperties, typeBits, requiredFlags);
     if (!found)
         return VK_ERROR_FORMAT_NOT_SUPPORTED;
     *index = *found;
@@ -94,8 +99,9 @@ bool VulkanContext::init(uint32_t apiVersion, bool noVsync)
     // GLFW finds the system loader (libvulkan.so.1) and checks that it offers window surfaces.
     if (glfwVulkanSupported() != GLFW_TRUE)
         return startupFailed("no Vulkan loader with window-surface support");
-    if (!createInstance(apiVersion) || !createSurface() || !pickPhysicalDevice() || !loadInstanceWsiFunctions() ||
-        !chooseQueueFamily() || !createDevice() || !loadDeviceWsiFunctions() || !chooseSurfaceFormat())
+    if (!createInstance(apiVersion) || !createSurface() || !pickPhysicalDevice() ||
+        !loadInstanceWsiFunctions() || !chooseQueueFamily() || !createDevice() || !loadDeviceWsiFunctions() ||
+        !chooseSurfaceFormat())
         return false;
     vkGetDeviceQueue(device, queueFamilyIndex, 0, &queue);
     if (!createSwapchain(noVsync) || !createFrameSync())
@@ -122,7 +128,8 @@ bool VulkanContext::createInstance(uint32_t apiVersion)
     info.enabledExtensionCount = static_cast<uint32_t>(instanceExtensions.size());
     info.ppEnabledExtensionNames = instanceExtensions.data();
     VkResult result = vkCreateInstance(&info, nullptr, &instance);
-    if (result != VK_SUCCESS) {
+    if (result != VK_SUCCESS)
+    {
         instance = VK_NULL_HANDLE;
         std::printf("Failed to create Vulkan instance!\n");
         return startupFailed("instance creation", result);
@@ -133,7 +140,8 @@ bool VulkanContext::createInstance(uint32_t apiVersion)
 bool VulkanContext::createSurface()
 {
     VkResult result = glfwCreateWindowSurface(instance, window, nullptr, &surface);
-    if (result != VK_SUCCESS) {
+    if (result != VK_SUCCESS)
+    {
         surface = VK_NULL_HANDLE;
         return startupFailed("window surface creation", result);
     }
@@ -156,12 +164,14 @@ bool VulkanContext::pickPhysicalDevice()
 bool VulkanContext::loadInstanceWsiFunctions()
 {
     auto instanceFunction = [this](const char* name) { return vkGetInstanceProcAddr(instance, name); };
-    return fetch(wsi.getPhysicalDeviceSurfaceSupportKHR, instanceFunction("vkGetPhysicalDeviceSurfaceSupportKHR"),
+    return fetch(wsi.getPhysicalDeviceSurfaceSupportKHR,
+                 instanceFunction("vkGetPhysicalDeviceSurfaceSupportKHR"),
                  "vkGetPhysicalDeviceSurfaceSupportKHR") &&
            fetch(wsi.getPhysicalDeviceSurfaceCapabilitiesKHR,
                  instanceFunction("vkGetPhysicalDeviceSurfaceCapabilitiesKHR"),
                  "vkGetPhysicalDeviceSurfaceCapabilitiesKHR") &&
-           fetch(wsi.getPhysicalDeviceSurfaceFormatsKHR, instanceFunction("vkGetPhysicalDeviceSurfaceFormatsKHR"),
+           fetch(wsi.getPhysicalDeviceSurfaceFormatsKHR,
+                 instanceFunction("vkGetPhysicalDeviceSurfaceFormatsKHR"),
                  "vkGetPhysicalDeviceSurfaceFormatsKHR") &&
            fetch(wsi.getPhysicalDeviceSurfacePresentModesKHR,
                  instanceFunction("vkGetPhysicalDeviceSurfacePresentModesKHR"),
@@ -176,7 +186,8 @@ bool VulkanContext::chooseQueueFamily()
     VkPhysicalDevice physical = physicalDevices.front();
     uint32_t count = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(physical, &count, nullptr);
-    if (count == 0) {
+    if (count == 0)
+    {
         std::printf("No queues on the device!\n");
         return startupFailed("the device has no queue families");
     }
@@ -187,18 +198,22 @@ bool VulkanContext::chooseQueueFamily()
 
     bool anyGraphics = false;
     std::vector<VkBool32> canPresent(count, VK_FALSE);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
+    {
         anyGraphics = anyGraphics || (queueFamilyProperties[i].queueFlags & VK_QUEUE_GRAPHICS_BIT);
         if (wsi.getPhysicalDeviceSurfaceSupportKHR(physical, i, surface, &canPresent[i]) != VK_SUCCESS)
             canPresent[i] = VK_FALSE;
     }
-    if (!anyGraphics) {
+    if (!anyGraphics)
+    {
         std::printf("No graphics bit found on the device!\n");
         return startupFailed("the device has no graphics queue");
     }
     std::optional<uint32_t> family = vkutil::chooseQueueFamily(queueFamilyProperties, canPresent);
-    if (!family) {
-        std::printf("Could not find a graphics and a present queue\nCould not find a graphics and a present queue\n");
+    if (!family)
+    {
+        std::printf(
+            "Could not find a graphics and a present queue\nCould not find a graphics and a present queue\n");
         return startupFailed("no queue family both renders and presents to the window");
     }
     queueFamilyIndex = *family;
@@ -222,7 +237,8 @@ bool VulkanContext::createDevice()
     enabledFeatures.textureCompressionBC = supported.textureCompressionBC;
     // Depth-bounds tests are recorded only where this ends up enabled.
     enabledFeatures.depthBounds = supported.depthBounds;
-    if (!supported.samplerAnisotropy) {
+    if (!supported.samplerAnisotropy)
+    {
         std::printf("PhysicalDevice doesnt support anisotropic filtering.");
         std::fflush(stdout);
     }
@@ -244,7 +260,8 @@ bool VulkanContext::createDevice()
     info.ppEnabledExtensionNames = deviceExtensions.data();
     info.pEnabledFeatures = &enabledFeatures;
     VkResult result = vkCreateDevice(physical, &info, nullptr, &device);
-    if (result != VK_SUCCESS) {
+    if (result != VK_SUCCESS)
+    {
         device = VK_NULL_HANDLE;
         std::printf("Failed to create Vulkan device!\n");
         return startupFailed("device creation", result);
@@ -257,7 +274,8 @@ bool VulkanContext::loadDeviceWsiFunctions()
     auto deviceFunction = [this](const char* name) { return vkGetDeviceProcAddr(device, name); };
     return fetch(wsi.createSwapchainKHR, deviceFunction("vkCreateSwapchainKHR"), "vkCreateSwapchainKHR") &&
            fetch(wsi.destroySwapchainKHR, deviceFunction("vkDestroySwapchainKHR"), "vkDestroySwapchainKHR") &&
-           fetch(wsi.getSwapchainImagesKHR, deviceFunction("vkGetSwapchainImagesKHR"), "vkGetSwapchainImagesKHR") &&
+           fetch(wsi.getSwapchainImagesKHR, deviceFunction("vkGetSwapchainImagesKHR"),
+                 "vkGetSwapchainImagesKHR") &&
            fetch(wsi.acquireNextImageKHR, deviceFunction("vkAcquireNextImageKHR"), "vkAcquireNextImageKHR") &&
            fetch(wsi.queuePresentKHR, deviceFunction("vkQueuePresentKHR"), "vkQueuePresentKHR");
 }
@@ -303,15 +321,16 @@ bool VulkanContext::createSwapchain(bool noVsync)
     info.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
     info.imageExtent = extent;
     info.imageArrayLayers = 1;
-    info.imageUsage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT |
-                      VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    info.imageUsage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+                      VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = vkutil::chooseSwapchainTransform(capabilities);
     info.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     info.presentMode = vkutil::choosePresentMode(noVsync, modes);
     info.clipped = VK_TRUE;
     result = wsi.createSwapchainKHR(device, &info, nullptr, &swapchain);
-    if (result != VK_SUCCESS) {
+    if (result != VK_SUCCESS)
+    {
         swapchain = VK_NULL_HANDLE;
         return startupFailed("swapchain creation", result);
     }
@@ -322,7 +341,8 @@ bool VulkanContext::createSwapchain(bool noVsync)
     swapchainImages.resize(swapchainImageCount);
     swapchainImageViews.assign(swapchainImageCount, VK_NULL_HANDLE);
 
-    for (uint32_t i = 0; i < swapchainImageCount; ++i) {
+    for (uint32_t i = 0; i < swapchainImageCount; ++i)
+    {
         VkImageViewCreateInfo view{};
         view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
         view.image = swapchainImages[i];
@@ -332,7 +352,8 @@ bool VulkanContext::createSwapchain(bool noVsync)
                            VK_COMPONENT_SWIZZLE_A};
         view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         result = vkCreateImageView(device, &view, nullptr, &swapchainImageViews[i]);
-        if (result != VK_SUCCESS) {
+        if (result != VK_SUCCESS)
+        {
             swapchainImageViews[i] = VK_NULL_HANDLE;
             return startupFailed("swapchain image view creation", result);
         }
@@ -348,7 +369,8 @@ bool VulkanContext::createFrameSync()
     fenceInfo.flags = VK_FENCE_CREATE_SIGNALED_BIT;
     VkSemaphoreCreateInfo semaphoreInfo{};
     semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-    for (uint32_t i = 0; i < framesInFlight; ++i) {
+    for (uint32_t i = 0; i < framesInFlight; ++i)
+    {
         VkFence fence = VK_NULL_HANDLE;
         VkSemaphore acquired = VK_NULL_HANDLE;
         VkSemaphore finished = VK_NULL_HANDLE;
@@ -379,7 +401,8 @@ void VulkanContext::chooseDepthFormat()
 // Destroys whatever exists, in reverse order of creation; also used after a failed start-up.
 void VulkanContext::release()
 {
-    if (device) {
+    if (device)
+    {
         for (VkImageView view : swapchainImageViews)
             vkDestroyImageView(device, view, nullptr);
         if (swapchain && wsi.destroySwapchainKHR)

@@ -1,20 +1,21 @@
 #pragma once
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 struct GLFWwindow;
 class VulkanDevice;
 
-struct VulkanContextHandle {
+struct VulkanContextHandle
+{
     VkDevice device;
     VkQueue queue;
 };
 
 // The surface and swapchain entry points, fetched by name at start-up.
-struct VulkanWsiFunctions {
+struct VulkanWsiFunctions
+{
     PFN_vkGetPhysicalDeviceSurfaceSupportKHR getPhysicalDeviceSurfaceSupportKHR;
     PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR getPhysicalDeviceSurfaceCapabilitiesKHR;
     PFN_vkGetPhysicalDeviceSurfaceFormatsKHR getPhysicalDeviceSurfaceFormatsKHR;
@@ -30,13 +31,15 @@ struct VulkanWsiFunctions {
 // The runner's one Vulkan state: instance, surface, device and its single queue (graphics and
 // presentation), swapchain and the per-frame fences and semaphores. Read directly by the back end
 // through `vulkanContext`; written only by the main thread.
-class VulkanContext {
-public:
+class VulkanContext
+{
+  public:
     // Null when a start-up step failed: an Error line names the step and nothing is left behind.
     static VulkanContextHandle* create(uint32_t apiVersion, const char* const* instanceExtensionNames,
-                                       uint32_t instanceExtensionCount, const char* const* deviceExtensionNames,
-                                       uint32_t deviceExtensionCount, bool noVsync, GLFWwindow* window,
-                                       uint32_t width, uint32_t height, bool fullscreen);
+                                       uint32_t instanceExtensionCount,
+                                       const char* const* deviceExtensionNames, uint32_t deviceExtensionCount,
+                                       bool noVsync, GLFWwindow* window, uint32_t width, uint32_t height,
+                                       bool fullscreen);
     static void destroy(VulkanContextHandle* handle);
 
     // 0 with the index set, or VK_ERROR_FORMAT_NOT_SUPPORTED with the index untouched.
@@ -77,7 +80,7 @@ public:
     VulkanDevice* graphicsDevice = nullptr;
     uint32_t queueFamilyCount = 0;
 
-private:
+  private:
     bool init(uint32_t apiVersion, bool noVsync);
     bool createInstance(uint32_t apiVersion);
     bool createSurface();

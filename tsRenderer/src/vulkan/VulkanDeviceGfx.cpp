@@ -3,9 +3,11 @@
 #include "gfx/Gfx.h"
 #include "vulkan/VulkanDevice.h"
 
-namespace gfx {
+namespace gfx
+{
 
-namespace {
+namespace
+{
 VulkanDevice* vk(Device* dev)
 {
     return static_cast<VulkanDevice*>(dev);
@@ -22,8 +24,8 @@ void destroyBuffer(Device* dev, Buffer* buffer)
     vk(dev)->destroyBuffer(buffer);
 }
 
-Image* createImage(Device* dev, uint32_t kind, uint32_t usage, uint32_t format, uint32_t width, uint32_t height,
-                   uint32_t depth, uint32_t layers, uint32_t mips)
+Image* createImage(Device* dev, uint32_t kind, uint32_t usage, uint32_t format, uint32_t width,
+                   uint32_t height, uint32_t depth, uint32_t layers, uint32_t mips)
 {
     return vk(dev)->createImage(kind, usage, format, width, height, depth, layers, mips);
 }

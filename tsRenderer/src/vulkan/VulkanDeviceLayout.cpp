@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-namespace vkutil {
+namespace vkutil
+{
 
 BufferLayout bufferLayout(uint32_t usage, uint64_t size, uint32_t framesInFlight)
 {
     if (usage & gfx::BufferUsage::IndirectDraw)
         return {size, size * framesInFlight};
-    if (usage & gfx::BufferUsage::PerFrame) {
+    if (usage & gfx::BufferUsage::PerFrame)
+    {
         uint64_t stride = padTo(size, gfx::PerFrameSliceAlignment);
         return {stride, stride * framesInFlight};
     }
@@ -19,7 +21,8 @@ MemoryPlan planMemory(const std::vector<MemoryRequest>& images, const std::vecto
                       VkDeviceSize bufferImageGranularity)
 {
     MemoryPlan plan;
-    auto place = [&plan](const MemoryRequest& request) {
+    auto place = [&plan](const MemoryRequest& request)
+    {
         VkDeviceSize& running = plan.typeSizes[request.memoryType % VK_MAX_MEMORY_TYPES];
         VkDeviceSize offset = padTo(running, std::max<VkDeviceSize>(request.alignment, 1));
         running = offset + request.size;
@@ -41,8 +44,10 @@ ImageUploadPlan planImageUpload(const std::vector<ImageUploadRecord>& records, u
     ImageUploadPlan plan;
     plan.batches.emplace_back();
     uint64_t cursor = 0;
-    auto add = [&](ImageUploadRegion region) {
-        if (cursor + region.size > room && !plan.batches.back().empty()) {
+    auto add = [&](ImageUploadRegion region)
+    {
+        if (cursor + region.size > room && !plan.batches.back().empty())
+        {
             plan.batches.emplace_back();
             cursor = 0;
         }
@@ -54,12 +59,14 @@ ImageUploadPlan planImageUpload(const std::vector<ImageUploadRecord>& records, u
     blockWidth = std::max(blockWidth, 1u);
     blockHeight = std::max(blockHeight, 1u);
     layerCount = std::max(layerCount, 1u);
-    for (uint32_t index = 0; index < records.size(); ++index) {
+    for (uint32_t index = 0; index < records.size(); ++index)
+    {
         const ImageUploadRecord& record = records[index];
         uint32_t mip = index / layerCount;
         uint32_t layer = index % layerCount;
         uint32_t depth = std::max(record.depth, 1u);
-        if (record.size <= room) {
+        if (record.size <= room)
+        {
             add({index, 0, record.size, 0, mip, layer, {0, 0, 0}, {record.width, record.height, depth}});
             continue;
         }
@@ -67,18 +74,27 @@ ImageUploadPlan planImageUpload(const std::vector<ImageUploadRecord>& records, u
         uint64_t rowsPerSlice = (uint64_t(record.height) + blockHeight - 1) / blockHeight;
         uint64_t rows = rowsPerSlice * depth;
         uint64_t rowBytes = rows ? record.size / rows : 0;
-        if (rowBytes == 0 || rowBytes * rows != record.size || rowBytes > room) {
+        if (rowBytes == 0 || rowBytes * rows != record.size || rowBytes > room)
+        {
             plan.skippedRecords.push_back(index);
             continue;
         }
         uint64_t rowsPerBand = room / rowBytes;
-        for (uint32_t z = 0; z < depth; ++z) {
-            for (uint64_t row = 0; row < rowsPerSlice; row += rowsPerBand) {
+        for (uint32_t z = 0; z < depth; ++z)
+        {
+            for (uint64_t row = 0; row < rowsPerSlice; row += rowsPerBand)
+            {
                 uint64_t bandRows = std::min(rowsPerBand, rowsPerSlice - row);
                 uint32_t y = uint32_t(row * blockHeight);
                 uint32_t height = std::min<uint32_t>(uint32_t(bandRows * blockHeight), record.height - y);
                 uint64_t source = (z * rowsPerSlice + row) * rowBytes;
-                add({index, source, bandRows * rowBytes, 0, mip, layer, {0, int32_t(y), int32_t(z)},
+                add({index,
+                     source,
+                     bandRows * rowBytes,
+                     0,
+                     mip,
+                     layer,
+                     {0, int32_t(y), int32_t(z)},
                      {record.width, height, 1}});
             }
         }
@@ -96,9 +112,11 @@ std::vector<uint32_t> dynamicOffsetTable(const gfx::DescriptorBinding* bindings,
         largest = std::max(largest, bindings[i].binding);
     std::vector<uint32_t> table(count ? largest + 1 : 0, ~0u);
     uint64_t dynamic = 0;
-    for (uint64_t i = 0; i < count; ++i) {
+    for (uint64_t i = 0; i < count; ++i)
+    {
         uint32_t type = bindings[i].type;
-        if (type == gfx::DescriptorType::UniformBufferDynamic || type == gfx::DescriptorType::StorageBufferDynamic)
+        if (type == gfx::DescriptorType::UniformBufferDynamic ||
+            type == gfx::DescriptorType::StorageBufferDynamic)
             table[bindings[i].binding] = uint32_t(dynamic++);
     }
     *dynamicCount = dynamic;
@@ -108,7 +126,8 @@ std::vector<uint32_t> dynamicOffsetTable(const gfx::DescriptorBinding* bindings,
 std::vector<VkDescriptorPoolSize> descriptorPoolSizes(const std::vector<PoolLayoutInput>& layouts)
 {
     // Listed in this order; every type a layout can use gets counted.
-    static constexpr struct {
+    static constexpr struct
+    {
         uint32_t type;
         VkDescriptorType vkType;
     } order[] = {
@@ -122,13 +141,17 @@ std::vector<VkDescriptorPoolSize> descriptorPoolSizes(const std::vector<PoolLayo
         {gfx::DescriptorType::SampledImage, VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE},
     };
     std::vector<VkDescriptorPoolSize> sizes;
-    for (const auto& entry : order) {
+    for (const auto& entry : order)
+    {
         uint64_t total = 0;
-        for (const PoolLayoutInput& layout : layouts) {
-            for (const gfx::DescriptorBinding& binding : *layout.bindings) {
+        for (const PoolLayoutInput& layout : layouts)
+        {
+            for (const gfx::DescriptorBinding& binding : *layout.bindings)
+            {
                 // Types past the table are created as samplers, so they count as samplers.
-                uint32_t type = binding.type <= gfx::DescriptorType::StorageImage ? binding.type
-                                                                                 : gfx::DescriptorType::Sampler;
+                uint32_t type = binding.type <= gfx::DescriptorType::StorageImage
+                                    ? binding.type
+                                    : gfx::DescriptorType::Sampler;
                 if (type == entry.type)
                     total += uint64_t(binding.count) * layout.setCount;
             }

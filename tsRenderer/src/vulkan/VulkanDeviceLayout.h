@@ -4,13 +4,13 @@
 
 #include "gfx/GfxTypes.h"
 
-#include <vulkan/vulkan.h>
-
 #include <array>
 #include <cstdint>
 #include <vector>
+#include <vulkan/vulkan.h>
 
-namespace vkutil {
+namespace vkutil
+{
 
 constexpr uint64_t padTo(uint64_t value, uint64_t multiple)
 {
@@ -19,7 +19,8 @@ constexpr uint64_t padTo(uint64_t value, uint64_t multiple)
 
 // The staging buffer: an upload area for immediate uploads, then one window per frame slot for the
 // per-frame updates.
-namespace staging {
+namespace staging
+{
 constexpr uint64_t bufferSize = 128ull << 20;
 constexpr uint64_t uploadAreaSize = 64ull << 20;
 constexpr uint64_t frameWindowBase = 64ull << 20;
@@ -45,7 +46,8 @@ constexpr bool reserveUpdate(uint32_t frameSlot, uint64_t& cursor, uint64_t size
 } // namespace staging
 
 // How a gfx buffer is created: the size the handle reports and the size of the Vulkan buffer.
-struct BufferLayout {
+struct BufferLayout
+{
     uint64_t handleSize;
     uint64_t createdSize;
 };
@@ -58,13 +60,15 @@ constexpr uint64_t indirectInstanceCountOffset(uint64_t drawCount, uint32_t fram
 }
 
 // One object to place in memory: its requirements and the memory type chosen for it.
-struct MemoryRequest {
+struct MemoryRequest
+{
     VkDeviceSize size;
     VkDeviceSize alignment;
     uint32_t memoryType;
 };
 
-struct MemoryPlan {
+struct MemoryPlan
+{
     std::vector<VkDeviceSize> imageOffsets;
     std::vector<VkDeviceSize> bufferOffsets;
     std::array<VkDeviceSize, VK_MAX_MEMORY_TYPES> typeSizes{};
@@ -76,25 +80,28 @@ MemoryPlan planMemory(const std::vector<MemoryRequest>& images, const std::vecto
                       VkDeviceSize bufferImageGranularity);
 
 // One copy of an image upload: a piece of one ImageData record.
-struct ImageUploadRegion {
-    uint32_t record;         // index into the data array (mip x layerCount + layer)
-    uint64_t sourceOffset;   // first byte inside the record
-    uint64_t size;           // bytes copied
-    uint64_t stagingOffset;  // where the bytes sit in the upload area
+struct ImageUploadRegion
+{
+    uint32_t record;        // index into the data array (mip x layerCount + layer)
+    uint64_t sourceOffset;  // first byte inside the record
+    uint64_t size;          // bytes copied
+    uint64_t stagingOffset; // where the bytes sit in the upload area
     uint32_t mip;
     uint32_t layer;
     VkOffset3D imageOffset;
     VkExtent3D imageExtent;
 };
 
-struct ImageUploadRecord {
+struct ImageUploadRecord
+{
     uint64_t size;
     uint32_t width;
     uint32_t height;
     uint32_t depth;
 };
 
-struct ImageUploadPlan {
+struct ImageUploadPlan
+{
     std::vector<std::vector<ImageUploadRegion>> batches; // each fits the room at once
     std::vector<uint32_t> skippedRecords;                // a single row of them exceeds the room
 };
@@ -110,7 +117,8 @@ std::vector<uint32_t> dynamicOffsetTable(const gfx::DescriptorBinding* bindings,
 
 // One pool size per descriptor type the layouts use, each binding's array size times its layout's
 // set count.
-struct PoolLayoutInput {
+struct PoolLayoutInput
+{
     const std::vector<gfx::DescriptorBinding>* bindings;
     uint64_t setCount;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <vulkan/vulkan.h>
 
-#include <cstdint>
-
 // Engine codes to Vulkan values.
-namespace vkutil {
+namespace vkutil
+{
 
 // Codes 0-91 by the engine's table, 94 the surface format, 95 the depth format (both given, since
 // they are chosen at start-up); 92, 93 and anything above 95 give VK_FORMAT_UNDEFINED.

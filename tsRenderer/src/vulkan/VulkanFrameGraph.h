@@ -2,16 +2,16 @@
 
 #include "gfx/RenderGraph.h"
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 // What the queue asks of a render graph each frame, on the main thread, in this order: begin the
 // passes' primaries of the current frame slot, run the stage callbacks (and wait for them), end the
 // primaries, append them in submission order. The Vulkan render graph implements it.
-class VulkanFrameGraph : public gfx::RenderGraph {
-public:
+class VulkanFrameGraph : public gfx::RenderGraph
+{
+  public:
     using gfx::RenderGraph::RenderGraph;
 
     virtual void beginFrameRecording() = 0;
@@ -29,12 +29,14 @@ public:
 //   VulkanPresentArgument*; result ignored.
 // Acquire and present run on different threads and both use the swapchain, which Vulkan requires to
 // be externally synchronised: a target guards the two with a lock of its own.
-struct VulkanAcquireArgument {
+struct VulkanAcquireArgument
+{
     uint64_t frame;
     VkSemaphore renderFinished;
 };
 
-struct VulkanPresentArgument {
+struct VulkanPresentArgument
+{
     uint64_t frame;
     VkSemaphore signal;
     VkQueue queue;

@@ -7,7 +7,8 @@
 VulkanGraphicsContext* VulkanGraphicsContext::create(VkDevice device, VkQueue queue)
 {
     auto* vulkanDevice = new VulkanDevice(queue, device);
-    if (!vulkanDevice->isValid()) {
+    if (!vulkanDevice->isValid())
+    {
         delete vulkanDevice;
         return nullptr;
     }

@@ -4,22 +4,24 @@
 
 #include "gfx/GfxTypes.h"
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <vector>
+#include <vulkan/vulkan.h>
 
-namespace gfx {
+namespace gfx
+{
 
-struct Buffer {
+struct Buffer
+{
     VkBuffer buffer = VK_NULL_HANDLE;
-    uint64_t size = 0;       // for a per-frame buffer: the stride of one frame's slice
-    uint64_t offset = 0;     // in its memory; host-visible buffers only
+    uint64_t size = 0;         // for a per-frame buffer: the stride of one frame's slice
+    uint64_t offset = 0;       // in its memory; host-visible buffers only
     uint8_t* mapped = nullptr; // the memory's mapping; host-visible buffers only
-    uint32_t usage = 0;      // BufferUsage bits
+    uint32_t usage = 0;        // BufferUsage bits
 };
 
-struct Image {
+struct Image
+{
     VkImage image = VK_NULL_HANDLE;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -30,31 +32,37 @@ struct Image {
     uint32_t format = 0; // PixelFormat
 };
 
-struct ImageView {
+struct ImageView
+{
     Image* image = nullptr;
     VkImageView view = VK_NULL_HANDLE;
 };
 
-struct Sampler {
+struct Sampler
+{
     VkSampler sampler = VK_NULL_HANDLE;
 };
 
-struct ShaderModule {
+struct ShaderModule
+{
     VkShaderModule module = VK_NULL_HANDLE;
 };
 
-struct MemoryBlock {
+struct MemoryBlock
+{
     VkDeviceMemory memory[VK_MAX_MEMORY_TYPES] = {};
     uint8_t* mapped[VK_MAX_MEMORY_TYPES] = {};
 };
 
-struct IndirectDrawBuffer {
+struct IndirectDrawBuffer
+{
     uint64_t drawCount = 0;
     Buffer* buffer = nullptr;
     MemoryBlock* memory = nullptr;
 };
 
-struct DescriptorSetLayout {
+struct DescriptorSetLayout
+{
     VkDescriptorSetLayout layout = VK_NULL_HANDLE;
     uint64_t bindingCount = 0;
     std::vector<DescriptorBinding> bindings;
@@ -65,7 +73,8 @@ struct DescriptorSetLayout {
 
 constexpr uint64_t DescriptorSetInUse = ~0ull;
 
-struct DescriptorSet {
+struct DescriptorSet
+{
     VkDescriptorSet set = VK_NULL_HANDLE;
     DescriptorSetLayout* layout = nullptr;
     uint64_t releaseFrame = DescriptorSetInUse;
@@ -73,18 +82,21 @@ struct DescriptorSet {
     std::vector<uint64_t> dynamicStrides;
 };
 
-struct DescriptorPool {
+struct DescriptorPool
+{
     VkDescriptorPool pool = VK_NULL_HANDLE;
     std::vector<DescriptorSet> sets;
     uint32_t handedOut = 0;
 };
 
 // The device and the queue are the back end's own classes (VulkanDevice, VulkanQueue).
-struct Device {
+struct Device
+{
     virtual ~Device() = default;
 };
 
-struct Queue {
+struct Queue
+{
     virtual ~Queue() = default;
 };
 

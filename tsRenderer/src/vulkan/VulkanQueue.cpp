@@ -7,7 +7,8 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 gfx::ExternalTarget* target(gfx::RenderGraphNode* node)
 {
@@ -37,17 +38,21 @@ void VulkanQueue::submitFrame()
 {
     uint32_t frame = vulkanContext->currentFrame;
     VkSemaphore wait = VK_NULL_HANDLE;
-    if (graph) {
+    if (graph)
+    {
         VulkanAcquireArgument argument{frame, vulkanContext->renderFinishedSemaphores[frame]};
-        for (gfx::RenderGraphNode* node : graph->externalTargets) {
+        for (gfx::RenderGraphNode* node : graph->externalTargets)
+        {
             const gfx::TargetHook& acquire = target(node)->acquire;
             if (acquire.function)
                 wait = static_cast<VkSemaphore>(acquire.function(&argument, acquire.user));
         }
     }
     gatherFrame();
-    if (graph) {
-        for (gfx::RenderGraphNode* node : graph->externalTargets) {
+    if (graph)
+    {
+        for (gfx::RenderGraphNode* node : graph->externalTargets)
+        {
             const gfx::TargetHook& record = target(node)->record;
             if (!record.function)
                 continue;
@@ -63,7 +68,8 @@ void VulkanQueue::submitFrame()
 void VulkanQueue::gatherFrame()
 {
     uint32_t frame = vulkanContext->currentFrame;
-    if (graph) {
+    if (graph)
+    {
         graph->beginFrameRecording();
         graph->runStageCallbacks();
         graph->endFrameRecording();
@@ -104,7 +110,8 @@ void VulkanQueue::handOverFrame(VkSemaphore wait)
 
 void VulkanQueue::threadMain()
 {
-    for (;;) {
+    for (;;)
+    {
         uint32_t frame = 0;
         VkSemaphore wait = VK_NULL_HANDLE;
         VkSemaphore signal = VK_NULL_HANDLE;
@@ -137,9 +144,11 @@ void VulkanQueue::threadMain()
         {
             std::lock_guard<std::mutex> queueLock(device->queueMutex());
             vkQueueSubmit(context.queue, 1, &submit, VK_NULL_HANDLE);
-            if (frameGraph) {
+            if (frameGraph)
+            {
                 VulkanPresentArgument argument{frame, signal, context.queue};
-                for (gfx::RenderGraphNode* node : frameGraph->externalTargets) {
+                for (gfx::RenderGraphNode* node : frameGraph->externalTargets)
+                {
                     const gfx::TargetHook& present = target(node)->present;
                     if (present.function)
                         present.function(&argument, present.user);
@@ -180,7 +189,8 @@ void VulkanQueue::shutdown()
     thread.join();
 }
 
-namespace gfx {
+namespace gfx
+{
 
 void setRenderGraph(Queue* queue, RenderGraph* graph)
 {

@@ -2,13 +2,12 @@
 
 #include "vulkan/VulkanHandles.h"
 
-#include <vulkan/vulkan.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 class VulkanDevice;
 class VulkanFrameGraph;
@@ -17,8 +16,9 @@ class VulkanFrameGraph;
 // buffers and hands them to the submission thread, which submits them, lets the graph's external
 // targets present and signals the frame slot's fence; the main thread then waits for the fence of the
 // slot it prepares next. At most one frame waits on the submission thread.
-class VulkanQueue : public gfx::Queue {
-public:
+class VulkanQueue : public gfx::Queue
+{
+  public:
     explicit VulkanQueue(VulkanDevice* device);
     ~VulkanQueue() override;
 
@@ -34,7 +34,7 @@ public:
     // Finishes the pending frame, then ends the submission thread. Safe to call more than once.
     void shutdown();
 
-private:
+  private:
     void gatherFrame();
     void handOverFrame(VkSemaphore wait);
     void threadMain();

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-namespace vkutil {
+namespace vkutil
+{
 
 VkFormat chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats)
 {
     if (formats.empty())
         return VK_FORMAT_UNDEFINED;
     bool bgraSeen = false;
-    for (const VkSurfaceFormatKHR& format : formats) {
+    for (const VkSurfaceFormatKHR& format : formats)
+    {
         if (format.format == VK_FORMAT_R8G8B8A8_SRGB)
             return VK_FORMAT_R8G8B8A8_SRGB;
         if (format.format == VK_FORMAT_B8G8R8A8_SRGB)
@@ -20,8 +22,10 @@ VkFormat chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats)
 
 VkPresentModeKHR choosePresentMode(bool noVsync, const std::vector<VkPresentModeKHR>& modes)
 {
-    if (noVsync) {
-        for (VkPresentModeKHR mode : modes) {
+    if (noVsync)
+    {
+        for (VkPresentModeKHR mode : modes)
+        {
             if (mode == VK_PRESENT_MODE_IMMEDIATE_KHR || mode == VK_PRESENT_MODE_MAILBOX_KHR)
                 return mode;
         }
@@ -37,7 +41,8 @@ uint32_t chooseSwapchainImageCount(const VkSurfaceCapabilitiesKHR& capabilities,
     return count;
 }
 
-VkExtent2D chooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& capabilities, uint32_t width, uint32_t height)
+VkExtent2D chooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& capabilities, uint32_t width,
+                                 uint32_t height)
 {
     if (capabilities.currentExtent.width == 0xFFFFFFFFu)
         return {width, height};
@@ -61,7 +66,8 @@ VkFormat chooseDepthFormat(VkFormatFeatureFlags d32OptimalTilingFeatures)
 std::optional<uint32_t> chooseQueueFamily(const std::vector<VkQueueFamilyProperties>& families,
                                           const std::vector<VkBool32>& canPresent)
 {
-    for (uint32_t i = 0; i < families.size(); ++i) {
+    for (uint32_t i = 0; i < families.size(); ++i)
+    {
         bool presents = i < canPresent.size() && canPresent[i] == VK_TRUE;
         if ((families[i].queueFlags & VK_QUEUE_GRAPHICS_BIT) && presents)
             return i;
@@ -72,7 +78,8 @@ std::optional<uint32_t> chooseQueueFamily(const std::vector<VkQueueFamilyPropert
 std::optional<uint32_t> findMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeBits,
                                             VkMemoryPropertyFlags requiredFlags)
 {
-    for (uint32_t i = 0; i < memory.memoryTypeCount && i < 32; ++i) {
+    for (uint32_t i = 0; i < memory.memoryTypeCount && i < 32; ++i)
+    {
         bool allowed = (typeBits >> i) & 1u;
         if (allowed && (memory.memoryTypes[i].propertyFlags & requiredFlags) == requiredFlags)
             return i;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 // The start-up choices, kept free of any Vulkan object so that they can be checked as tables.
-namespace vkutil {
+namespace vkutil
+{
 
 // R8G8B8A8_SRGB when offered, else B8G8R8A8_SRGB, else the first format; UNDEFINED for an empty list.
 VkFormat chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats);
@@ -19,7 +19,8 @@ VkPresentModeKHR choosePresentMode(bool noVsync, const std::vector<VkPresentMode
 uint32_t chooseSwapchainImageCount(const VkSurfaceCapabilitiesKHR& capabilities, uint32_t framesInFlight);
 
 // The surface's extent where it defines one, else the requested size.
-VkExtent2D chooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& capabilities, uint32_t width, uint32_t height);
+VkExtent2D chooseSwapchainExtent(const VkSurfaceCapabilitiesKHR& capabilities, uint32_t width,
+                                 uint32_t height);
 
 VkSurfaceTransformFlagBitsKHR chooseSwapchainTransform(const VkSurfaceCapabilitiesKHR& capabilities);
 

@@ -1,12 +1,15 @@
 #include "vulkan/VulkanUtil.h"
 
-namespace vkutil {
+namespace vkutil
+{
 
-namespace {
+namespace
+{
 
 VkAccessFlags writesOfLayout(VkImageLayout layout)
 {
-    switch (layout) {
+    switch (layout)
+    {
     case VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL:
         return VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
     case VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL:
@@ -25,7 +28,8 @@ VkAccessFlags writesOfLayout(VkImageLayout layout)
 AccessMasks transitionAccessMasks(VkImageLayout oldLayout, VkImageLayout newLayout)
 {
     VkAccessFlags byOld = writesOfLayout(oldLayout);
-    switch (newLayout) {
+    switch (newLayout)
+    {
     case VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL:
         return {byOld, VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT};
     case VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL:
@@ -60,8 +64,8 @@ void transitionImageLayoutRange(VkCommandBuffer* commandBuffer, VkImage image, u
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image;
     barrier.subresourceRange = {aspectMask, 0, levelCount, 0, layerCount};
-    vkCmdPipelineBarrier(*commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
-                         nullptr, 0, nullptr, 1, &barrier);
+    vkCmdPipelineBarrier(*commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }
 
 void transitionImageLayout(VkCommandBuffer* commandBuffer, VkImage image, uint32_t aspectMask,

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <vulkan/vulkan.h>
 
-#include <cstdint>
+namespace vkutil
+{
 
-namespace vkutil {
-
-struct AccessMasks {
+struct AccessMasks
+{
     VkAccessFlags src;
     VkAccessFlags dst;
 };

@@ -1,20 +1,19 @@
 #include "vulkan/VulkanCommandReplayer.h"
 #include "vulkan/VulkanCommandWriter.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Every command issued through the recording table, as text with its arguments.
 std::vector<std::string> issued;
 
-template <typename... Args>
-void note(const char* name, Args... args)
+template <typename... Args> void note(const char* name, Args... args)
 {
     std::ostringstream line;
     line << name;
@@ -31,38 +30,42 @@ const VulkanCommandFunctions recordingTable = {
     [](VkCommandBuffer, VkPipelineBindPoint p, VkPipeline h) { note("bindPipeline", p, raw(h)); },
     [](VkCommandBuffer, uint32_t x, uint32_t y, uint32_t z) { note("dispatch", x, y, z); },
     [](VkCommandBuffer, VkBuffer b, VkDeviceSize o, VkIndexType t) { note("bindIndexBuffer", raw(b), o, t); },
-    [](VkCommandBuffer, uint32_t first, uint32_t count, const VkBuffer* b, const VkDeviceSize* o) {
+    [](VkCommandBuffer, uint32_t first, uint32_t count, const VkBuffer* b, const VkDeviceSize* o)
+    {
         note("bindVertexBuffers", first, count);
         for (uint32_t i = 0; i < count; ++i)
             note("  vertexBuffer", raw(b[i]), o[i]);
     },
-    [](VkCommandBuffer, VkBuffer b, VkDeviceSize o, uint32_t n, uint32_t s) {
-        note("drawIndexedIndirect", raw(b), o, n, s);
-    },
-    [](VkCommandBuffer, uint32_t a, uint32_t b, uint32_t c, int32_t d, uint32_t e) {
-        note("drawIndexed", a, b, c, d, e);
-    },
+    [](VkCommandBuffer, VkBuffer b, VkDeviceSize o, uint32_t n, uint32_t s)
+    { note("drawIndexedIndirect", raw(b), o, n, s); },
+    [](VkCommandBuffer, uint32_t a, uint32_t b, uint32_t c, int32_t d, uint32_t e)
+    { note("drawIndexed", a, b, c, d, e); },
     [](VkCommandBuffer, VkPipelineBindPoint p, VkPipelineLayout l, uint32_t first, uint32_t count,
-       const VkDescriptorSet* sets, uint32_t offsetCount, const uint32_t* offsets) {
+       const VkDescriptorSet* sets, uint32_t offsetCount, const uint32_t* offsets)
+    {
         note("bindDescriptorSets", p, raw(l), first, count, offsetCount);
         for (uint32_t i = 0; i < count; ++i)
             note("  set", raw(sets[i]));
         for (uint32_t i = 0; i < offsetCount; ++i)
             note("  offset", offsets[i]);
     },
-    [](VkCommandBuffer, VkPipelineStageFlags src, VkPipelineStageFlags dst, VkDependencyFlags flags, uint32_t m,
-       const VkMemoryBarrier*, uint32_t b, const VkBufferMemoryBarrier*, uint32_t i, const VkImageMemoryBarrier* images) {
+    [](VkCommandBuffer, VkPipelineStageFlags src, VkPipelineStageFlags dst, VkDependencyFlags flags,
+       uint32_t m, const VkMemoryBarrier*, uint32_t b, const VkBufferMemoryBarrier*, uint32_t i,
+       const VkImageMemoryBarrier* images)
+    {
         note("pipelineBarrier", src, dst, flags, m, b, i);
         for (uint32_t k = 0; k < i; ++k)
             note("  image", raw(images[k].image), images[k].oldLayout, images[k].newLayout,
                  images[k].subresourceRange.levelCount);
     },
-    [](VkCommandBuffer, uint32_t first, uint32_t count, const VkViewport* v) {
+    [](VkCommandBuffer, uint32_t first, uint32_t count, const VkViewport* v)
+    {
         note("setViewport", first, count);
         for (uint32_t i = 0; i < count; ++i)
             note("  viewport", v[i].x, v[i].y, v[i].width, v[i].height, v[i].minDepth, v[i].maxDepth);
     },
-    [](VkCommandBuffer, uint32_t first, uint32_t count, const VkRect2D* r) {
+    [](VkCommandBuffer, uint32_t first, uint32_t count, const VkRect2D* r)
+    {
         note("setScissor", first, count);
         for (uint32_t i = 0; i < count; ++i)
             note("  scissor", r[i].offset.x, r[i].offset.y, r[i].extent.width, r[i].extent.height);
@@ -76,8 +79,7 @@ const VulkanCommandFunctions recordingTable = {
     [](VkCommandBuffer, VkStencilFaceFlags f, uint32_t v) { note("setStencilReference", f, v); },
 };
 
-template <typename Handle>
-Handle fake(uint64_t value)
+template <typename Handle> Handle fake(uint64_t value)
 {
     return reinterpret_cast<Handle>(static_cast<uintptr_t>(value));
 }
@@ -114,7 +116,8 @@ void recordTypicalDraw(VulkanCommandWriter& w)
     VkBuffer vertexBuffer = fake<VkBuffer>(0xABCDEF0012345678);
     VkDeviceSize vertexOffset = 0;
     w.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, fake<VkPipeline>(0x7));
-    w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, fake<VkPipelineLayout>(0x9), 0, 2, sets, 1, &dynamicOffset);
+    w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, fake<VkPipelineLayout>(0x9), 0, 2, sets, 1,
+                         &dynamicOffset);
     w.bindIndexBuffer(fake<VkBuffer>(0x42), 0, VK_INDEX_TYPE_UINT32);
     w.bindVertexBuffers(0, 1, &vertexBuffer, &vertexOffset);
     w.drawIndexed(36, 1, 6, -3, 0);
@@ -129,7 +132,8 @@ TEST(VulkanCommandStream, RecordSizesFollowTheFixedLayout)
     VkViewport viewports[2] = {};
     VkRect2D scissors[2] = {};
     float blend[4] = {};
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(VulkanCommandWriter&)> record;
         uint64_t size;
@@ -143,7 +147,8 @@ TEST(VulkanCommandStream, RecordSizesFollowTheFixedLayout)
         {"drawIndexed", [](auto& w) { w.drawIndexed(3, 1, 0, 0, 0); }, 24},
         {"bindDescriptorSets 3 sets 5 offsets",
          [&](auto& w) {
-             w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, VK_NULL_HANDLE, 0, 3, sets, 5, dynamicOffsets);
+             w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, VK_NULL_HANDLE, 0, 3, sets, 5,
+                                  dynamicOffsets);
          },
          28 + 24 + 20},
         {"setViewport x2", [&](auto& w) { w.setViewport(0, 2, viewports); }, 60},
@@ -162,9 +167,9 @@ TEST(VulkanCommandStream, RecordSizesFollowTheFixedLayout)
 
 TEST(VulkanCommandStream, BytesAreLittleEndianAndPackedWithoutAlignment)
 {
-    std::vector<uint8_t> stream = streamOf([](VulkanCommandWriter& w) {
-        w.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipeline>(0x0102030405060708));
-    });
+    std::vector<uint8_t> stream =
+        streamOf([](VulkanCommandWriter& w)
+                 { w.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipeline>(0x0102030405060708)); });
     const std::vector<uint8_t> expected = {0, 0, 0, 0, 1, 0, 0, 0, 8, 7, 6, 5, 4, 3, 2, 1};
     EXPECT_EQ(stream, expected);
 }
@@ -182,14 +187,16 @@ TEST(VulkanCommandStream, TypicalDrawIs140BytesAndReplaysLikeDirectRecording)
 
 TEST(VulkanCommandStream, EveryRecordReplaysWithItsArgumentsInWrittenOrder)
 {
-    auto everything = [](VulkanCommandWriter& w) {
+    auto everything = [](VulkanCommandWriter& w)
+    {
         VkBuffer buffers[] = {fake<VkBuffer>(10), fake<VkBuffer>(11)};
         VkDeviceSize offsets[] = {64, 128};
         VkViewport viewports[] = {{0, 0, 64, 32, 0, 1}, {1.5f, 2.5f, 3, 4, 0.25f, 0.75f}};
         VkRect2D scissors[] = {{{-1, 2}, {3, 4}}};
         float blend[4] = {0.1f, 0.2f, 0.3f, 0.4f};
         w.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipeline>(3));
-        w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipelineLayout>(4), 1, 0, nullptr, 0, nullptr);
+        w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipelineLayout>(4), 1, 0, nullptr, 0,
+                             nullptr);
         w.dispatch(8, 4, 2);
         w.bindVertexBuffers(2, 2, buffers, offsets);
         w.drawIndexedIndirect(fake<VkBuffer>(12), 404, 1, 0);
@@ -249,7 +256,7 @@ TEST(VulkanCommandStream, BarrierRecordWithOneImageBarrierAdvancesBy100Bytes)
     replayer.executeNext();
     EXPECT_TRUE(replayer.atEnd());
     EXPECT_EQ(issued, (std::vector<std::string>{"pipelineBarrier 65536 128 0 0 0 1", "  image 153 0 5 3",
-                                                 "setLineWidth 1"}));
+                                                "setLineWidth 1"}));
 }
 
 TEST(VulkanCommandStream, RecordsBeyondTheReplayLimitsAreSkippedNotCopied)
@@ -258,13 +265,15 @@ TEST(VulkanCommandStream, RecordsBeyondTheReplayLimitsAreSkippedNotCopied)
     std::vector<VkDeviceSize> offsets(buffers.size(), 0);
     std::vector<VkDescriptorSet> sets(vkstream::maxDescriptorSets + 1, fake<VkDescriptorSet>(6));
     std::vector<VkViewport> viewports(vkstream::maxViewports + 1, VkViewport{});
-    std::vector<uint8_t> stream = streamOf([&](VulkanCommandWriter& w) {
-        w.bindVertexBuffers(0, uint32_t(buffers.size()), buffers.data(), offsets.data());
-        w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, VK_NULL_HANDLE, 0, uint32_t(sets.size()), sets.data(), 0,
-                             nullptr);
-        w.setViewport(0, uint32_t(viewports.size()), viewports.data());
-        w.dispatch(2, 2, 2);
-    });
+    std::vector<uint8_t> stream = streamOf(
+        [&](VulkanCommandWriter& w)
+        {
+            w.bindVertexBuffers(0, uint32_t(buffers.size()), buffers.data(), offsets.data());
+            w.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, VK_NULL_HANDLE, 0, uint32_t(sets.size()),
+                                 sets.data(), 0, nullptr);
+            w.setViewport(0, uint32_t(viewports.size()), viewports.data());
+            w.dispatch(2, 2, 2);
+        });
     EXPECT_EQ(replay(stream), std::vector<std::string>{"dispatch 2 2 2"});
 }
 
@@ -272,7 +281,8 @@ TEST(VulkanCommandStream, TruncatedRecordsStopAtTheEndOfTheStream)
 {
     std::vector<uint8_t> whole = streamOf(recordTypicalDraw);
     // Cut inside the descriptor-set arrays, inside a fixed payload, and inside an opcode.
-    for (size_t cut : {size_t(50), size_t(20), size_t(2)}) {
+    for (size_t cut : {size_t(50), size_t(20), size_t(2)})
+    {
         std::vector<uint8_t> stream(whole.begin(), whole.begin() + cut);
         issued.clear();
         VulkanCommandReplayer replayer(VK_NULL_HANDLE, &stream, recordingTable);

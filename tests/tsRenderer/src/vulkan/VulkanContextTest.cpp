@@ -1,10 +1,10 @@
-#include "VulkanTestWindow.h"
-
 #include "SharedScreenSize.h"
+#include "VulkanTestWindow.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new vktest::DisplayEnvironment);
 
@@ -32,7 +32,8 @@ TEST_F(VulkanContextTest, StartsUpOnTheWindowAndShutsDownCleanly)
     ASSERT_TRUE(ts::screenSize);
     EXPECT_EQ(ts::screenSize->width, 64u);
     EXPECT_EQ(ts::screenSize->height, 48u);
-    EXPECT_TRUE(context.depthFormat == VK_FORMAT_D32_SFLOAT || context.depthFormat == VK_FORMAT_X8_D24_UNORM_PACK32);
+    EXPECT_TRUE(context.depthFormat == VK_FORMAT_D32_SFLOAT ||
+                context.depthFormat == VK_FORMAT_X8_D24_UNORM_PACK32);
     EXPECT_NE(context.surfaceFormat, VK_FORMAT_UNDEFINED);
     EXPECT_TRUE(context.queueFamilyProperties[context.queueFamilyIndex].queueFlags & VK_QUEUE_GRAPHICS_BIT);
     EXPECT_NE(context.physicalDeviceProperties.deviceName[0], '\0');
@@ -56,7 +57,8 @@ TEST_F(VulkanContextTest, DestroyWithoutAHandleDoesNothing)
 
 TEST_F(VulkanContextTest, FailedStartUpNamesTheStepAndLeavesNothingBehind)
 {
-    const struct {
+    const struct
+    {
         std::vector<const char*> instanceExtensions;
         std::vector<const char*> deviceExtensions;
         const char* step;
@@ -64,7 +66,8 @@ TEST_F(VulkanContextTest, FailedStartUpNamesTheStepAndLeavesNothingBehind)
         {{"VK_EXT_corvane_missing"}, {"VK_KHR_swapchain"}, "Vulkan start-up failed: instance creation"},
         {{}, {"VK_KHR_swapchain", "VK_KHR_corvane_missing"}, "Vulkan start-up failed: device creation"},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         vktest::TestWindow window;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(window.open(32, 32, c.instanceExtensions, c.deviceExtensions));

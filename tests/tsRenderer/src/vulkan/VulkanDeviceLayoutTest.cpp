@@ -1,15 +1,18 @@
 #include "vulkan/VulkanDeviceLayout.h"
+
 #include "vulkan/VulkanFormats.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace vkutil;
 
 TEST(VulkanDeviceLayout, BufferSizesPerUsage)
 {
-    const struct {
+    const struct
+    {
         uint32_t usage;
         uint64_t size;
         uint64_t handleSize, createdSize;
@@ -20,7 +23,8 @@ TEST(VulkanDeviceLayout, BufferSizesPerUsage)
         {gfx::BufferUsage::IndirectDraw | gfx::BufferUsage::PerFrame, 200, 200, 600},
         {gfx::BufferUsage::Vertex | gfx::BufferUsage::TransferDst, 100, 100, 100},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         BufferLayout layout = bufferLayout(c.usage, c.size, 3);
         EXPECT_EQ(layout.handleSize, c.handleSize) << c.usage << " " << c.size;
         EXPECT_EQ(layout.createdSize, c.createdSize) << c.usage << " " << c.size;
@@ -102,7 +106,8 @@ TEST(VulkanDeviceLayout, ImageUploadRegionsAndSplitting)
     ASSERT_EQ(plan.batches.size(), 4u);
     uint32_t rows = 0;
     uint64_t bytes = 0;
-    for (const auto& batch : plan.batches) {
+    for (const auto& batch : plan.batches)
+    {
         ASSERT_EQ(batch.size(), 1u);
         EXPECT_LE(batch[0].size, 100u);
         EXPECT_EQ(batch[0].imageOffset.y, int32_t(rows));
@@ -174,7 +179,8 @@ TEST(VulkanDeviceLayout, EngineCodesToVulkanValues)
 {
     const VkFormat surface = VK_FORMAT_B8G8R8A8_SRGB;
     const VkFormat depth = VK_FORMAT_D32_SFLOAT;
-    const struct {
+    const struct
+    {
         uint32_t code;
         VkFormat format;
     } formats[] = {
@@ -203,7 +209,8 @@ TEST(VulkanDeviceLayout, EngineCodesToVulkanValues)
 
     EXPECT_EQ(toVkSamplerEnum(3), VK_COMPARE_OP_LESS_OR_EQUAL);
     EXPECT_EQ(toVkSamplerEnum(9), VK_COMPARE_OP_ALWAYS);
-    EXPECT_EQ(toVkShaderStages(1 | 16), VkShaderStageFlags(VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT));
+    EXPECT_EQ(toVkShaderStages(1 | 16),
+              VkShaderStageFlags(VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT));
     EXPECT_EQ(toVkShaderStages(64), VkShaderStageFlags(VK_SHADER_STAGE_ALL_GRAPHICS));
     EXPECT_EQ(toVkDescriptorType(9), VK_DESCRIPTOR_TYPE_SAMPLER);
     EXPECT_EQ(toVkBufferUsage(128), 0u);

@@ -1,13 +1,12 @@
-#include "VulkanTestDevice.h"
-
 #include "ImageData.h"
+#include "VulkanTestDevice.h"
 #include "vulkan/VulkanUtil.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-namespace {
+namespace
+{
 
 using VulkanDeviceTest = vktest::ValidatedTest;
 
@@ -23,7 +22,8 @@ TEST_F(VulkanDeviceTest, BufferUploadsReadBackIncludingOnesLargerThanTheStagingR
 {
     vktest::TestDevice device;
     ASSERT_TRUE(device.open());
-    const uint32_t usage = gfx::BufferUsage::TransferDst | gfx::BufferUsage::TransferSrc | gfx::BufferUsage::Storage;
+    const uint32_t usage =
+        gfx::BufferUsage::TransferDst | gfx::BufferUsage::TransferSrc | gfx::BufferUsage::Storage;
     const uint64_t smallSize = 1000;
     const uint64_t largeSize = (64ull << 20) + 4096; // two pieces through the upload area
     gfx::Buffer* buffers[] = {gfx::createBuffer(device.dev(), usage, smallSize + 16),
@@ -63,8 +63,10 @@ TEST_F(VulkanDeviceTest, ImageUploadFillsEveryMipAndLayerAndReadsBack)
     std::vector<std::vector<uint8_t>> expected;
     std::vector<ImageData> levels;
     levels.reserve(mips * layers);
-    for (uint32_t m = 0; m < mips; ++m) {
-        for (uint32_t l = 0; l < layers; ++l) {
+    for (uint32_t m = 0; m < mips; ++m)
+    {
+        for (uint32_t l = 0; l < layers; ++l)
+        {
             uint32_t width = 8 >> m, height = 4 >> m;
             expected.push_back(pattern(width * height * 4, uint8_t(m * 16 + l)));
             levels.emplace_back(expected.back().data(), expected.back().size(), width, height,
@@ -78,24 +80,28 @@ TEST_F(VulkanDeviceTest, ImageUploadFillsEveryMipAndLayerAndReadsBack)
 
     vktest::TestDevice::HostBuffer host = device.hostBuffer(1024);
     uint64_t offsets[6] = {};
-    device.runCommands([&](VkCommandBuffer commandBuffer) {
-        vkutil::transitionImageLayoutRange(&commandBuffer, image->image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                           VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                                           VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, mips, layers);
-        std::vector<VkBufferImageCopy> regions;
-        uint64_t offset = 0;
-        for (uint32_t i = 0; i < mips * layers; ++i) {
-            VkBufferImageCopy region{};
-            region.bufferOffset = offsets[i] = offset;
-            region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, i / layers, i % layers, 1};
-            region.imageExtent = {8u >> (i / layers), 4u >> (i / layers), 1};
-            regions.push_back(region);
-            offset += expected[i].size();
-        }
-        vkCmdCopyImageToBuffer(commandBuffer, image->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, host.buffer->buffer,
-                               uint32_t(regions.size()), regions.data());
-    });
-    for (uint32_t i = 0; i < mips * layers; ++i) {
+    device.runCommands(
+        [&](VkCommandBuffer commandBuffer)
+        {
+            vkutil::transitionImageLayoutRange(&commandBuffer, image->image, VK_IMAGE_ASPECT_COLOR_BIT,
+                                               VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                               VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, mips, layers);
+            std::vector<VkBufferImageCopy> regions;
+            uint64_t offset = 0;
+            for (uint32_t i = 0; i < mips * layers; ++i)
+            {
+                VkBufferImageCopy region{};
+                region.bufferOffset = offsets[i] = offset;
+                region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, i / layers, i % layers, 1};
+                region.imageExtent = {8u >> (i / layers), 4u >> (i / layers), 1};
+                regions.push_back(region);
+                offset += expected[i].size();
+            }
+            vkCmdCopyImageToBuffer(commandBuffer, image->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                   host.buffer->buffer, uint32_t(regions.size()), regions.data());
+        });
+    for (uint32_t i = 0; i < mips * layers; ++i)
+    {
         std::vector<uint8_t> back(host.bytes() + offsets[i], host.bytes() + offsets[i] + expected[i].size());
         EXPECT_EQ(back, expected[i]) << "mip " << i / layers << " layer " << i % layers;
     }
@@ -110,9 +116,11 @@ TEST_F(VulkanDeviceTest, PerFrameRingAndUpdatesOverMoreFramesThanAreInFlight)
 {
     vktest::TestDevice device;
     ASSERT_TRUE(device.open());
-    gfx::Buffer* ring = gfx::createBuffer(device.dev(), gfx::BufferUsage::PerFrame | gfx::BufferUsage::Uniform, 100);
+    gfx::Buffer* ring =
+        gfx::createBuffer(device.dev(), gfx::BufferUsage::PerFrame | gfx::BufferUsage::Uniform, 100);
     gfx::Buffer* target = gfx::createBuffer(
-        device.dev(), gfx::BufferUsage::TransferDst | gfx::BufferUsage::TransferSrc | gfx::BufferUsage::Storage, 512);
+        device.dev(),
+        gfx::BufferUsage::TransferDst | gfx::BufferUsage::TransferSrc | gfx::BufferUsage::Storage, 512);
     gfx::Buffer* buffers[] = {ring, target};
     gfx::MemoryBlock* memory = gfx::allocateMemory(device.dev(), 2, buffers, 0, nullptr);
     gfx::IndirectDrawBuffer* indirect = gfx::createIndirectDrawBuffer(device.dev(), 3);
@@ -121,7 +129,8 @@ TEST_F(VulkanDeviceTest, PerFrameRingAndUpdatesOverMoreFramesThanAreInFlight)
     auto* firstCounts = reinterpret_cast<uint8_t*>(gfx::getIndirectInstanceCounts(device.dev(), indirect));
     EXPECT_EQ(gfx::getIndirectDrawStride(), 5u);
     const int frames = 10;
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < frames; ++f)
+    {
         device.graphics->beginFrame();
         uint32_t slot = uint32_t(f % 3);
         auto* slice = static_cast<uint8_t*>(gfx::getFrameData(device.dev(), ring));
@@ -172,12 +181,13 @@ TEST_F(VulkanDeviceTest, DescriptorSetsOfEveryTypeWithDynamicStridesAndReuse)
     gfx::allocateDescriptorSets(dev, pool, layout, 2, sets);
     ASSERT_NE(sets[0], nullptr);
 
-    gfx::Buffer* perFrame = gfx::createBuffer(dev, gfx::BufferUsage::PerFrame | gfx::BufferUsage::Uniform, 200);
+    gfx::Buffer* perFrame =
+        gfx::createBuffer(dev, gfx::BufferUsage::PerFrame | gfx::BufferUsage::Uniform, 200);
     gfx::Buffer* plain = gfx::createBuffer(dev, gfx::BufferUsage::Storage | gfx::BufferUsage::Uniform, 256);
     gfx::Buffer* buffers[] = {perFrame, plain};
-    gfx::Image* image = gfx::createImage(dev, gfx::ImageKind::Image2D,
-                                         gfx::ImageUsage::Sampled | gfx::ImageUsage::Storage,
-                                         gfx::PixelFormat::R8G8B8A8Unorm, 4, 4, 1, 1, 1);
+    gfx::Image* image =
+        gfx::createImage(dev, gfx::ImageKind::Image2D, gfx::ImageUsage::Sampled | gfx::ImageUsage::Storage,
+                         gfx::PixelFormat::R8G8B8A8Unorm, 4, 4, 1, 1, 1);
     gfx::MemoryBlock* memory = gfx::allocateMemory(dev, 2, buffers, 1, &image);
     gfx::ImageView* view = gfx::createImageView(dev, image);
     gfx::SamplerDesc samplerDesc{};
@@ -213,7 +223,8 @@ TEST_F(VulkanDeviceTest, DescriptorSetsOfEveryTypeWithDynamicStridesAndReuse)
     EXPECT_FALSE(gfx::isDescriptorSetReusable(dev, sets[0]));
     device.frame();
     gfx::releaseDescriptorSet(dev, sets[0]);
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < 4; ++f)
+    {
         device.frame();
         EXPECT_FALSE(gfx::isDescriptorSetReusable(dev, sets[0])) << f;
     }

@@ -1,20 +1,20 @@
 #include "VulkanTestDevice.h"
-
 #include "vulkan/VulkanFrameGraph.h"
 #include "vulkan/VulkanUtil.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 using VulkanQueueTest = vktest::ValidatedTest;
 
 // A graph without stages that counts the queue's calls.
-class CountingGraph : public VulkanFrameGraph {
-public:
+class CountingGraph : public VulkanFrameGraph
+{
+  public:
     CountingGraph() : VulkanFrameGraph(0) {}
     void beginFrameRecording() override { ++begun; }
     void runStageCallbacks() override { ++ran; }
@@ -23,13 +23,14 @@ public:
 
     int begun = 0, ran = 0, ended = 0, appended = 0;
 
-protected:
+  protected:
     gfx::Stage* newStage() override { return nullptr; }
 };
 
 // The least a presenter does: acquire a swapchain image, clear it, present it.
-class ClearingPresenter {
-public:
+class ClearingPresenter
+{
+  public:
     explicit ClearingPresenter(VkDevice device) : device(device)
     {
         VkCommandPoolCreateInfo poolInfo{};
@@ -53,15 +54,15 @@ public:
     int acquired = 0;
     std::atomic<int> presented{0};
 
-private:
+  private:
     static void* acquire(void* argument, void* user)
     {
         auto* self = static_cast<ClearingPresenter*>(user);
         auto* frame = static_cast<VulkanAcquireArgument*>(argument);
         VkSemaphore semaphore = vulkanContext->imageAcquiredSemaphores[frame->frame];
         std::lock_guard<std::mutex> lock(self->swapchainLock);
-        vulkanContext->wsi.acquireNextImageKHR(vulkanContext->device, vulkanContext->swapchain, UINT64_MAX, semaphore,
-                                               VK_NULL_HANDLE, &self->imageIndex[frame->frame]);
+        vulkanContext->wsi.acquireNextImageKHR(vulkanContext->device, vulkanContext->swapchain, UINT64_MAX,
+                                               semaphore, VK_NULL_HANDLE, &self->imageIndex[frame->frame]);
         ++self->acquired;
         return semaphore;
     }
@@ -77,8 +78,8 @@ private:
         begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
         begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
         vkBeginCommandBuffer(commandBuffer, &begin);
-        vkutil::transitionImageLayout(&commandBuffer, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+        vkutil::transitionImageLayout(&commandBuffer, image, VK_IMAGE_ASPECT_COLOR_BIT,
+                                      VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
         VkClearColorValue color{{0.2f, 0.4f, float(frame) / 3.0f, 1.0f}};
         VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         vkCmdClearColorImage(commandBuffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &color, 1, &range);
@@ -114,7 +115,8 @@ private:
 };
 
 // An external target whose record hook has nothing to add.
-struct IdleTarget {
+struct IdleTarget
+{
     IdleTarget() { target.record = {&IdleTarget::record, this}; }
     static void* record(void*, void* user)
     {
@@ -136,10 +138,12 @@ TEST_F(VulkanQueueTest, FiveHundredFramesSubmitAndPresentWithoutADeadlock)
     graph.addNode(&idle.target);
     gfx::setRenderGraph(device.graphics->queue, &graph);
 
-    gfx::Buffer* buffer = gfx::createBuffer(device.dev(), gfx::BufferUsage::TransferDst | gfx::BufferUsage::Storage, 64);
+    gfx::Buffer* buffer =
+        gfx::createBuffer(device.dev(), gfx::BufferUsage::TransferDst | gfx::BufferUsage::Storage, 64);
     gfx::MemoryBlock* memory = gfx::allocateMemory(device.dev(), 1, &buffer, 0, nullptr);
     const int frames = 500;
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 0; f < frames; ++f)
+    {
         device.graphics->beginFrame();
         uint32_t value = uint32_t(f);
         gfx::updateBuffer(device.dev(), buffer, 0, sizeof(value), &value);
@@ -155,7 +159,8 @@ TEST_F(VulkanQueueTest, FiveHundredFramesSubmitAndPresentWithoutADeadlock)
     EXPECT_EQ(graph.ended, frames);
     EXPECT_EQ(graph.appended, frames);
     EXPECT_EQ(vulkanContext->currentFrame, uint32_t(frames % 3));
-    EXPECT_EQ(vkWaitForFences(device.vkDevice(), 3, vulkanContext->frameFences.data(), VK_TRUE, 0), VK_SUCCESS);
+    EXPECT_EQ(vkWaitForFences(device.vkDevice(), 3, vulkanContext->frameFences.data(), VK_TRUE, 0),
+              VK_SUCCESS);
 
     gfx::setRenderGraph(device.graphics->queue, nullptr);
     gfx::destroyBuffer(device.dev(), buffer);
@@ -164,7 +169,8 @@ TEST_F(VulkanQueueTest, FiveHundredFramesSubmitAndPresentWithoutADeadlock)
 
 TEST_F(VulkanQueueTest, ShutdownRightAfterAHandOverStillPresentsThePendingFrame)
 {
-    for (int frames : {1, 4}) {
+    for (int frames : {1, 4})
+    {
         vktest::TestDevice device;
         ASSERT_TRUE(device.open(16, 16));
         CountingGraph graph;
@@ -194,7 +200,8 @@ TEST_F(VulkanQueueTest, FramesWithoutPresentingTargetsOrWithoutAGraphStillSignal
     gfx::waitIdle(device.graphics->queue);
     EXPECT_EQ(graph.begun, 7);
     EXPECT_EQ(vulkanContext->currentFrame, 11u % 3);
-    EXPECT_EQ(vkWaitForFences(device.vkDevice(), 3, vulkanContext->frameFences.data(), VK_TRUE, 0), VK_SUCCESS);
+    EXPECT_EQ(vkWaitForFences(device.vkDevice(), 3, vulkanContext->frameFences.data(), VK_TRUE, 0),
+              VK_SUCCESS);
     gfx::setRenderGraph(device.graphics->queue, nullptr);
 }
 

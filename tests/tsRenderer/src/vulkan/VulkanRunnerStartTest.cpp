@@ -1,22 +1,22 @@
 #include "VulkanValidation.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
-struct RunResult {
+struct RunResult
+{
     int exitCode = -1;
     std::string output;
 };
@@ -44,10 +44,12 @@ RunResult runRunner(const std::vector<std::string>& extraEnvironment)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     RunResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+    {
         int status = 0;
         if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
             result.exitCode = WEXITSTATUS(status);
@@ -76,7 +78,8 @@ TEST(VulkanRunnerStart, AStartWithoutAVulkanDriverEndsWithAnErrorNamingTheStep)
     RunResult run = runRunner({"VK_ICD_FILENAMES=/nonexistent/corvane_icd.json"});
     EXPECT_EQ(run.exitCode, 255) << run.output;
     EXPECT_NE(run.output.find("[ERROR] Vulkan start-up failed: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[ERROR] Application initialization failure.\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[ERROR] Application initialization failure.\n"), std::string::npos)
+        << run.output;
 }
 
 } // namespace

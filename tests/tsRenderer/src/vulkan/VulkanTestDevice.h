@@ -10,11 +10,13 @@
 #include <mutex>
 #include <vector>
 
-namespace vktest {
+namespace vktest
+{
 
 // A window, its Vulkan context and the graphics context over it.
-class TestDevice {
-public:
+class TestDevice
+{
+  public:
     bool open(uint32_t width = 32, uint32_t height = 32)
     {
         if (!window.open(width, height))
@@ -27,7 +29,8 @@ public:
 
     void close()
     {
-        if (graphics) {
+        if (graphics)
+        {
             gfx::waitIdle(graphics->queue);
             VulkanGraphicsContext::destroy(graphics);
             graphics = nullptr;
@@ -68,8 +71,8 @@ public:
         toHost.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
         toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
         toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &toHost, 0,
-                             nullptr, 0, nullptr);
+        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
+                             &toHost, 0, nullptr, 0, nullptr);
         vkEndCommandBuffer(commandBuffer);
         VkSubmitInfo submit{};
         submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -84,14 +87,16 @@ public:
     }
 
     // A host-visible buffer with room for `size` bytes at its slot-0 slice.
-    struct HostBuffer {
+    struct HostBuffer
+    {
         gfx::Buffer* buffer;
         gfx::MemoryBlock* memory;
         const uint8_t* bytes() const { return buffer->mapped + buffer->offset; }
     };
     HostBuffer hostBuffer(uint64_t size)
     {
-        gfx::Buffer* buffer = gfx::createBuffer(dev(), gfx::BufferUsage::PerFrame | gfx::BufferUsage::TransferDst, size);
+        gfx::Buffer* buffer =
+            gfx::createBuffer(dev(), gfx::BufferUsage::PerFrame | gfx::BufferUsage::TransferDst, size);
         return {buffer, gfx::allocateMemory(dev(), 1, &buffer, 0, nullptr)};
     }
     void release(HostBuffer& host)
@@ -103,16 +108,18 @@ public:
     std::vector<uint8_t> readBuffer(gfx::Buffer* buffer, uint64_t offset, uint64_t size)
     {
         HostBuffer host = hostBuffer(size);
-        runCommands([&](VkCommandBuffer commandBuffer) {
-            VkMemoryBarrier before{};
-            before.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-            before.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-            before.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
-            vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1,
-                                 &before, 0, nullptr, 0, nullptr);
-            VkBufferCopy region{offset, 0, size};
-            vkCmdCopyBuffer(commandBuffer, buffer->buffer, host.buffer->buffer, 1, &region);
-        });
+        runCommands(
+            [&](VkCommandBuffer commandBuffer)
+            {
+                VkMemoryBarrier before{};
+                before.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+                before.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+                before.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+                vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                                     VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &before, 0, nullptr, 0, nullptr);
+                VkBufferCopy region{offset, 0, size};
+                vkCmdCopyBuffer(commandBuffer, buffer->buffer, host.buffer->buffer, 1, &region);
+            });
         std::vector<uint8_t> bytes(host.bytes(), host.bytes() + size);
         release(host);
         return bytes;

@@ -5,14 +5,15 @@
 
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
-
 #include <vector>
 
-namespace vktest {
+namespace vktest
+{
 
 // A small hidden-size window on the test display with a Vulkan context over it.
-class TestWindow {
-public:
+class TestWindow
+{
+  public:
     ~TestWindow() { close(); }
 
     bool open(uint32_t width, uint32_t height, std::vector<const char*> extraInstanceExtensions = {},
@@ -28,20 +29,22 @@ public:
         std::vector<const char*> instanceExtensions(glfwExtensions, glfwExtensions + count);
         instanceExtensions.insert(instanceExtensions.end(), extraInstanceExtensions.begin(),
                                   extraInstanceExtensions.end());
-        handle = VulkanContext::create(0x400000, instanceExtensions.data(), uint32_t(instanceExtensions.size()),
-                                       deviceExtensions.data(), uint32_t(deviceExtensions.size()), noVsync, window,
-                                       width, height, false);
+        handle = VulkanContext::create(
+            0x400000, instanceExtensions.data(), uint32_t(instanceExtensions.size()), deviceExtensions.data(),
+            uint32_t(deviceExtensions.size()), noVsync, window, width, height, false);
         return handle != nullptr;
     }
 
     void close()
     {
-        if (handle) {
+        if (handle)
+        {
             vkDeviceWaitIdle(handle->device);
             VulkanContext::destroy(handle);
             handle = nullptr;
         }
-        if (window) {
+        if (window)
+        {
             glfwDestroyWindow(window);
             window = nullptr;
         }
@@ -52,8 +55,9 @@ public:
 };
 
 // GLFW and the validation layer for the whole program.
-class DisplayEnvironment : public ::testing::Environment {
-public:
+class DisplayEnvironment : public ::testing::Environment
+{
+  public:
     void SetUp() override
     {
         enableValidation();
@@ -63,8 +67,9 @@ public:
 };
 
 // Fails the test on any validation message written while it ran.
-class ValidatedTest : public ::testing::Test {
-protected:
+class ValidatedTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { takeValidationMessages(); }
     void TearDown() override
     {

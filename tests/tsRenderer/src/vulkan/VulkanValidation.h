@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 // Turns on the Khronos validation layer with synchronization validation for every Vulkan instance
 // this test program makes, writing its messages to a file that the tests read back.
-namespace vktest {
+namespace vktest
+{
 
 // Test cases run as parallel processes: each gets its own settings and log.
 inline std::string validationDir()
