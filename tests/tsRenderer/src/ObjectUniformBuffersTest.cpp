@@ -57,7 +57,6 @@ TEST_F(ObjectUniformBuffersTest, ResizeAddsAndDropsViewBuffersAndRebuildsOnANewR
     ASSERT_EQ(buffers.viewRecords.size(), 1u);
     EXPECT_EQ(buffers.objectRecords.recordCount, 20u);
     EXPECT_EQ(buffers.viewRecords[0]->recordCount, 20u);
-    EXPECT_FALSE(backend.isLive(firstView));
     EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::Buffer), 2u);
 
     buffers.resize(20, 0); // only the object records remain

@@ -147,13 +147,14 @@ TEST_F(RendererTest, RebuildTellsTheOldPipelineEverySetIsGoneAndTheNewOneAtTheNe
     ASSERT_EQ(pipeline.dispatches[1].removed.size(), 1u);
     EXPECT_EQ(pipeline.dispatches[1].removed[0].sets, object->renderSets);
     EXPECT_TRUE(graphAliveAtRelease);
-    EXPECT_FALSE(backend.isLive(firstGraph));
+    EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::RenderGraph), 1u);
 
     std::vector<std::string> graphOps;
     for (const gfxtest::LoggedCall& call : backend.calls())
         graphOps.push_back(call.op);
     EXPECT_EQ(graphOps, (Log{"waitIdle", "setRenderGraph", "destroyRenderGraph", "createRenderGraph",
                              "setRenderGraph", "compileRenderGraph"}));
+    EXPECT_EQ(backend.calls()[2].handle, firstGraph); // the old graph is the one destroyed
     EXPECT_EQ(backend.currentGraph(), renderer.getGraph());
     EXPECT_EQ(output.graphs.size(), 2u);
     EXPECT_EQ(next.graphs, (std::vector<gfx::RenderGraph*>{renderer.getGraph()}));
