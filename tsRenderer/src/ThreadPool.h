@@ -31,8 +31,6 @@ class ThreadPool
     // Runs every job still queued, then joins the workers. Safe to call more than once.
     void stop();
 
-    size_t workerCount() const { return workers.size(); }
-
   private:
     struct ThreadPoolJob
     {
