@@ -1,7 +1,10 @@
 // Broken packages are refused with an error that names the section and the block, never read past.
 
+#include "ResourceRegistry.h"
 #include "SamplePackage.h"
+#include "loader/AssetLoader.h"
 #include "loader/PackageReader.h"
+#include "support/gfx_recording/RecordingBackend.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <functional>
@@ -160,6 +163,20 @@ TEST_P(BrokenPackage, FailsWithItsErrorLine)
     const std::string error = readError(GetParam().make());
     ASSERT_FALSE(error.empty()) << "the broken package was accepted";
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+
+    // The loader logs it as one Error line and makes nothing.
+    const Bytes bytes = GetParam().make();
+    std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+    gfxtest::RecordingBackend backend;
+    ResourceRegistry registry(backend.device());
+    testing::internal::CaptureStdout();
+    {
+        AssetLoader loader(&stream, "broken.vzp", &registry);
+        EXPECT_EQ(loader.loadAll(), 0);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[ERROR] Broken scene package broken.vzp: " + error + "\n"), std::string::npos) << log;
+    EXPECT_EQ(backend.countCalls("createImage") + backend.countCalls("createBuffer"), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenPackage, testing::ValuesIn(kCases),
