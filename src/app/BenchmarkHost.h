@@ -14,6 +14,7 @@ class BenchmarkHost
     virtual uint64_t getFrameCount() = 0;
     virtual uint64_t getFrame() = 0;
     virtual uint64_t getLoopCounter() = 0;
+    virtual double getFramesPerSecond() = 0;
     virtual void seek(uint64_t frame) = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;

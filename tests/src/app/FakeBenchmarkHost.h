@@ -16,6 +16,7 @@ class FakeBenchmarkHost : public BenchmarkHost
     uint64_t getFrameCount() override { return frameCount; }
     uint64_t getFrame() override { return frame; }
     uint64_t getLoopCounter() override { return loopCounter; }
+    double getFramesPerSecond() override { return 60.0; }
     void seek(uint64_t target) override
     {
         calls.push_back("seek " + std::to_string(target));

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/AppStage.h"
+#include "app/HighResolutionTimer.h"
+
+#include <cstdint>
+#include <memory>
+
+class BenchmarkHost;
+class RenderTargetOutput;
+
+// Plays the timeline once with the frame recorded into secondary command buffers and once into
+// command streams, at 0.08 s of timeline per frame, and keeps the faster way (secondary command
+// buffers on a tie). Builds the frame structure for each way and once more for the one it keeps.
+class SecondaryCommandBufferProbe : public AppStage
+{
+  public:
+    SecondaryCommandBufferProbe();
+    ~SecondaryCommandBufferProbe() override;
+
+    void setHost(BenchmarkHost* value) { host = value; }
+    bool update(Application& application) override;
+
+  private:
+    void buildFrame(Application& application, uint32_t useCommandStreams);
+    void restartTimeline();
+
+    HighResolutionTimer timer;
+    uint32_t phase = 0; // 0 not started, 1 measuring with secondary command buffers, 2 without
+    float step = 0.08f;
+    uint64_t frameBudget = 0;
+    uint64_t frameCounter = 0;
+    uint64_t timeWith = 0;
+    uint64_t timeWithout = 0;
+    std::unique_ptr<RenderTargetOutput> output;
+    BenchmarkHost* host = nullptr;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+// An application over a real renderer on the recording back end, with the low-end pipeline (which
+// here also holds a light culler and a depth-of-field routine), a presenter target and a scene
+// host whose frames take as long as the test says.
+
+#include "Presenter.h"
+#include "Renderer.h"
+#include "ResourceRegistry.h"
+#include "app/Application.h"
+#include "renderpipeline/ClusteredLightCullerRoutine.h"
+#include "renderpipeline/CommonRenderPipeline.h"
+#include "renderpipeline/DepthOfFieldRoutine.h"
+#include "src/app/FakeBenchmarkHost.h"
+#include "support/gfx_recording/RecordingBackend.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace enginetest
+{
+
+class TunablePipeline : public LowEndRenderPipeline
+{
+  public:
+    explicit TunablePipeline(bool withRoutines) : LowEndRenderPipeline(64, 36, PipelineSettings{})
+    {
+        if (!withRoutines)
+            return;
+        routines["ClusteredLightCullerRoutine"] = &culler;
+        routines["DepthOfFieldRoutine"] = &depthOfField;
+    }
+    ClusteredLightCullerRoutine culler;
+    DepthOfFieldRoutine depthOfField;
+};
+
+class FakePresenter : public Presenter
+{
+  public:
+    FakePresenter() { target.setSlotCount(1); }
+    gfx::ExternalTarget* getRenderTarget() override { return &target; }
+    void configure(bool, uint32_t) override {}
+    gfx::ExternalTarget target;
+};
+
+// Each scene update that moves the timeline lasts frameDelay() milliseconds.
+class TimedHost : public FakeBenchmarkHost
+{
+  public:
+    explicit TimedHost(uint64_t frames) : FakeBenchmarkHost(frames) {}
+    void update(float time, float step) override
+    {
+        FakeBenchmarkHost::update(time, step);
+        if (step != 0.0f && frameDelay)
+            std::this_thread::sleep_for(std::chrono::milliseconds(frameDelay()));
+    }
+    std::function<int()> frameDelay;
+};
+
+class ProbeTest : public ::testing::Test
+{
+  protected:
+    explicit ProbeTest(bool withRoutines = true) : pipeline(withRoutines)
+    {
+        application.setRenderer(&renderer);
+        application.setRenderPipeline(&pipeline);
+        application.setPresenter(&presenter);
+        application.setQueue(backend.queue());
+    }
+    ~ProbeTest() override { renderer.shutdown(); }
+
+    // Runs frames until every stage is done (at most `limit`); the log lines they wrote.
+    std::string runStages(int limit = 1000)
+    {
+        testing::internal::CaptureStdout();
+        for (frames = 0; frames < limit; ++frames)
+        {
+            backend.beginFrame();
+            const bool running = application.runStages();
+            backend.endFrame();
+            if (!running)
+                break;
+        }
+        return testing::internal::GetCapturedStdout();
+    }
+
+    gfxtest::RecordingBackend backend;
+    ts::ResourceRegistry registry{backend.device()};
+    Renderer renderer{backend.queue(), &registry};
+    TunablePipeline pipeline;
+    FakePresenter presenter;
+    TimedHost host{120};
+    Application application;
+    int frames = 0;
+};
+
+} // namespace enginetest

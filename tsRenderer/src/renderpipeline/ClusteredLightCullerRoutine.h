@@ -1,0 +1,24 @@
+#pragma once
+
+#include "renderpipeline/RenderRoutine.h"
+
+#include <cstdint>
+
+// Sorts the visible lights into the view's clusters on the GPU. Its compute work-group size is
+// tunable: the next frame's culling dispatch uses the size last set.
+class ClusteredLightCullerRoutine : public RenderRoutine
+{
+  public:
+    const char* getName() const override { return "ClusteredLightCullerRoutine"; }
+
+    void setWorkGroupSize(uint32_t x, uint32_t y, uint32_t z)
+    {
+        workGroupSize[0] = x;
+        workGroupSize[1] = y;
+        workGroupSize[2] = z;
+    }
+    const uint32_t* getWorkGroupSize() const { return workGroupSize; }
+
+  private:
+    uint32_t workGroupSize[3] = {64, 1, 1};
+};
