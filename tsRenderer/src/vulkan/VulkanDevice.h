@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gfx/GfxTypes.h"
+#include "gfx/RenderGraphResources.h"
 #include "vulkan/VulkanHandles.h"
 
 #include <vulkan/vulkan.h>
@@ -57,6 +58,10 @@ public:
     gfx::MemoryBlock* allocateMemory(uint64_t bufferCount, gfx::Buffer* const* buffers, uint64_t imageCount,
                                      gfx::Image* const* images);
     void freeMemory(gfx::MemoryBlock* block);
+    // One allocation per memory type for a render graph's transient buffers and images, the images
+    // sharing bytes where their lifetimes (one record per image) do not overlap. Nothing is mapped.
+    gfx::MemoryBlock* allocateAliasedMemory(uint64_t bufferCount, gfx::Buffer* const* buffers, uint64_t imageCount,
+                                            gfx::Image* const* images, const gfx::ResourceLifetime* lifetimes);
     gfx::IndirectDrawBuffer* createIndirectDrawBuffer(uint64_t drawCount);
     void destroyIndirectDrawBuffer(gfx::IndirectDrawBuffer* indirect);
     uint32_t* getIndirectInstanceCounts(gfx::IndirectDrawBuffer* indirect) const;
