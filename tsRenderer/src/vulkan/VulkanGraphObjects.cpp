@@ -70,8 +70,10 @@ VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t
         entry.loadOp = source && source->kind == gfx::AttachmentKind::Constant ? VK_ATTACHMENT_LOAD_OP_CLEAR
                                                                                : VK_ATTACHMENT_LOAD_OP_DONT_CARE;
         entry.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-        entry.srcStageMask = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
-        entry.srcAccessMask = 0;
+        // Frames in flight overlap: the image's use by the previous frame (its passes, the
+        // presenter's copy) must be over before this pass discards and overwrites it.
+        entry.srcStageMask = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+        entry.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     } else if (source->kind == gfx::AttachmentKind::RenderOutput) {
         entry.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
         entry.initialLayout = depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL
@@ -194,17 +196,19 @@ void subpassDependencies(const VulkanRenderPassSetup& setup, VkSubpassDependency
         dstAccess |= entry.dstAccessMask;
     }
     // A stage mask may not be empty: an attachment with nothing to wait for waits for nothing.
+    // Into the pass: the attachment reads and writes of the subpass wait (input-attachment reads
+    // are not part of these stages and no pass uses them). Out of it: every graphics stage.
     out[0] = VkSubpassDependency{VK_SUBPASS_EXTERNAL,
                                  0,
-                                 srcStages ? srcStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT),
+                                 srcStages ? srcStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT),
                                  VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                                  srcAccess,
-                                 VK_ACCESS_INPUT_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT |
-                                     VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT,
+                                 VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                                     VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                                  0};
     out[1] = VkSubpassDependency{0,
                                  VK_SUBPASS_EXTERNAL,
-                                 VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+                                 VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
                                  dstStages ? dstStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT),
                                  VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
                                  dstAccess,

@@ -1,6 +1,6 @@
 #include "vulkan/VulkanPresenter.h"
 
-#include "ScreenSize.h"
+#include "SharedScreenSize.h"
 #include "app/ConfigVariableStore.h"
 #include "vulkan/VulkanContext.h"
 #include "vulkan/VulkanFrameGraph.h"

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "VulkanTestDevice.h"
+#include "gfx/Gfx.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vktest
+{
+
+inline std::vector<uint32_t> readSpirv(const char* name)
+{
+    std::ifstream in(std::string(CORVANE_TEST_SHADER_DIR) + "/" + name, std::ios::binary | std::ios::ate);
+    std::vector<uint32_t> words(static_cast<size_t>(in.tellg()) / 4);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(words.data()), std::streamsize(words.size() * 4));
+    return words;
+}
+
+// Two passes in two stages: the first clears its image to blue and draws red into the left half,
+// the second clears to black and draws the first pass's image, sampled, with red and blue exchanged.
+// The second pass's image feeds the given external target.
+class TwoPassScene
+{
+  public:
+    static constexpr uint32_t width = 32;
+    static constexpr uint32_t height = 24;
+
+    TwoPassScene(TestDevice& device, uint32_t useCommandStreams, gfx::ExternalTarget* target) : device(device)
+    {
+        gfx::Device* dev = device.dev();
+        queue = device.graphics->queue;
+        graph = gfx::createRenderGraph(queue, useCommandStreams);
+        gfx::setRenderGraph(queue, graph);
+
+        gfx::GraphicsPassDesc desc{1, {gfx::PixelFormat::R8G8B8A8Unorm}, width, height};
+        gfx::Stage* first = gfx::createStage(graph);
+        draw.pass = gfx::createGraphicsPass(first, desc, 0, nullptr, 0, nullptr);
+        gfx::setInputAttachment(draw.pass, 0, gfx::createConstantColor(graph, 0, 0, 1, 1));
+        gfx::setStageCallback(first, &Drawing::record, &draw);
+
+        const gfx::InputSlotDesc sampled{gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment,
+                                         gfx::AccessKind::Read};
+        gfx::Stage* second = gfx::createStage(graph);
+        swizzle.pass = gfx::createGraphicsPass(second, desc, 1, &sampled, 0, nullptr);
+        gfx::setInputAttachment(swizzle.pass, 0, gfx::createConstantColor(graph, 0, 0, 0, 1));
+        gfx::setInputAttachment(swizzle.pass, 1, gfx::getOutputAttachment(draw.pass, 0));
+        gfx::setStageCallback(second, &Drawing::record, &swizzle);
+
+        gfx::addNode(graph, target);
+        gfx::setInputAttachment(target, 0, gfx::getOutputAttachment(swizzle.pass, 0));
+        compiled = gfx::compileRenderGraph(graph);
+
+        // Three indices of one triangle; the vertex shader needs no attributes.
+        const uint32_t indices[3] = {0, 1, 2};
+        buffers[0] = gfx::createBuffer(dev, gfx::BufferUsage::Index | gfx::BufferUsage::TransferDst, sizeof(indices));
+        buffers[1] = gfx::createBuffer(dev, gfx::BufferUsage::Vertex | gfx::BufferUsage::TransferDst, 16);
+        memory = gfx::allocateMemory(dev, 2, buffers, 0, nullptr);
+        gfx::uploadBuffer(dev, buffers[0], 0, sizeof(indices), indices);
+        for (Drawing* drawing : {&draw, &swizzle})
+        {
+            drawing->indexBuffer = buffers[0];
+            drawing->vertexBuffer = buffers[1];
+        }
+
+        std::vector<uint32_t> code = readSpirv("fullscreen.vert.spv");
+        vertex = gfx::createShaderModule(dev, code.size() * 4, code.data());
+        code = readSpirv("red.frag.spv");
+        red = gfx::createShaderModule(dev, code.size() * 4, code.data());
+        code = readSpirv("swizzle.frag.spv");
+        swizzled = gfx::createShaderModule(dev, code.size() * 4, code.data());
+
+        const gfx::DescriptorBinding binding{gfx::DescriptorType::CombinedImageSampler, gfx::ShaderStage::Fragment,
+                                             1, 0, gfx::AccessKind::Read};
+        layout = gfx::createDescriptorSetLayout(dev, 1, &binding);
+        const uint64_t setCount = 1;
+        pool = gfx::createDescriptorPool(dev, 1, &setCount, &layout);
+        gfx::allocateDescriptorSets(dev, pool, layout, 1, &swizzle.set);
+        gfx::SamplerDesc samplerDesc{};
+        samplerDesc.addressModeU = samplerDesc.addressModeV = samplerDesc.addressModeW = gfx::AddressMode::ClampToEdge;
+        samplerDesc.maxLod = 1.0f;
+        sampler = gfx::createSampler(dev, &samplerDesc);
+        gfx::ImageView* source = gfx::getAttachmentDesc(swizzle.pass, 1).image.view;
+        gfx::DescriptorWrite write{nullptr, &sampler, &source, 1, 0, 0, nullptr, nullptr};
+        gfx::updateDescriptorSets(dev, swizzle.set, 1, &write);
+
+        draw.pipeline = makePipeline(draw.pass, red, width / 2, 0, nullptr);
+        const gfx::SetLayoutRef setLayout{layout, 0};
+        swizzle.pipeline = makePipeline(swizzle.pass, swizzled, width, 1, &setLayout);
+    }
+
+    ~TwoPassScene()
+    {
+        gfx::Device* dev = device.dev();
+        gfx::waitIdle(queue);
+        gfx::destroyGraphicsPipeline(draw.pass, draw.pipeline);
+        gfx::destroyGraphicsPipeline(swizzle.pass, swizzle.pipeline);
+        gfx::setRenderGraph(queue, nullptr);
+        gfx::destroyRenderGraph(queue, graph);
+        gfx::destroyDescriptorPool(dev, pool);
+        gfx::destroyDescriptorSetLayout(dev, layout);
+        gfx::destroySampler(dev, sampler);
+        for (gfx::ShaderModule* module : {vertex, red, swizzled})
+            gfx::destroyShaderModule(dev, module);
+        for (gfx::Buffer* buffer : buffers)
+            gfx::destroyBuffer(dev, buffer);
+        gfx::freeMemory(dev, memory);
+    }
+
+    // The second pass's image after the frames so far, as RGBA bytes.
+    std::vector<uint8_t> readResult()
+    {
+        gfx::waitIdle(queue);
+        gfx::ImageView* view = gfx::getAttachmentImage(swizzle.pass, 0).view;
+        const uint64_t size = uint64_t(width) * height * 4;
+        TestDevice::HostBuffer host = device.hostBuffer(size);
+        device.runCommands(
+            [&](VkCommandBuffer commandBuffer)
+            {
+                VkImageMemoryBarrier barrier{};
+                barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+                barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+                barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+                barrier.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+                barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+                barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+                barrier.image = view->image->image;
+                barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+                vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+                                     VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
+                VkBufferImageCopy region{};
+                region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+                region.imageExtent = {width, height, 1};
+                vkCmdCopyImageToBuffer(commandBuffer, view->image->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                       host.buffer->buffer, 1, &region);
+            });
+        std::vector<uint8_t> bytes(host.bytes(), host.bytes() + size);
+        device.release(host);
+        return bytes;
+    }
+
+    struct Drawing
+    {
+        gfx::GraphicsPass* pass = nullptr;
+        gfx::GraphicsPipeline* pipeline = nullptr;
+        gfx::DescriptorSet* set = nullptr;
+        gfx::Buffer* indexBuffer = nullptr;
+        gfx::Buffer* vertexBuffer = nullptr;
+
+        static void record(void* user)
+        {
+            auto* self = static_cast<Drawing*>(user);
+            const uint32_t indexCount = 3;
+            gfx::CommandList* list = gfx::beginRecording(self->pass);
+            gfx::recordDraws(self->pipeline, list, 1, &indexCount, &self->vertexBuffer, &self->indexBuffer,
+                             &self->set, nullptr, nullptr, nullptr);
+            gfx::endRecording(self->pass, list);
+            gfx::executeRecording(self->pass, list);
+        }
+    };
+
+    TestDevice& device;
+    gfx::Queue* queue = nullptr;
+    gfx::RenderGraph* graph = nullptr;
+    bool compiled = false;
+    Drawing draw;
+    Drawing swizzle;
+
+  private:
+    gfx::GraphicsPipeline* makePipeline(gfx::GraphicsPass* pass, gfx::ShaderModule* fragment, uint32_t viewportWidth,
+                                        uint32_t setCount, const gfx::SetLayoutRef* setLayouts)
+    {
+        const gfx::Viewport viewport{0, 0, float(viewportWidth), float(height), 0, 1};
+        const gfx::Rect scissor{0, 0, width, height};
+        const gfx::ViewportState viewportState{1, &viewport};
+        const gfx::ScissorState scissorState{1, &scissor};
+        const gfx::RasterState raster{gfx::PolygonMode::Fill, gfx::CullMode::None, 0, 0, 0, 0, 1.0f, false, false, false};
+        const gfx::MultisampleState multisample{1, 0, nullptr, false, false, false};
+        gfx::BlendAttachment attachment{};
+        attachment.colorWriteMask = gfx::ColorWrite::All;
+        const gfx::BlendState blend{1, &attachment, {0, 0, 0, 0}, 0, false};
+        const gfx::GraphicsPipelineDesc desc{&viewportState, &scissorState, &raster, &multisample, nullptr, &blend,
+                                             nullptr};
+        const gfx::VertexInputDesc vertexInput{0, nullptr, gfx::Topology::TriangleList};
+        return gfx::createGraphicsPipeline(pass, desc, setCount, setLayouts, gfx::ShaderPair{vertex, fragment},
+                                           vertexInput);
+    }
+
+    gfx::Buffer* buffers[2] = {};
+    gfx::MemoryBlock* memory = nullptr;
+    gfx::ShaderModule* vertex = nullptr;
+    gfx::ShaderModule* red = nullptr;
+    gfx::ShaderModule* swizzled = nullptr;
+    gfx::DescriptorSetLayout* layout = nullptr;
+    gfx::DescriptorPool* pool = nullptr;
+    gfx::Sampler* sampler = nullptr;
+};
+
+// RGBA of pixel (x, y) of a tightly packed image.
+inline std::vector<uint8_t> pixelAt(const std::vector<uint8_t>& bytes, uint32_t imageWidth, uint32_t x, uint32_t y)
+{
+    const size_t at = (size_t(y) * imageWidth + x) * 4;
+    return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
+}
+
+} // namespace vktest

@@ -1,0 +1,62 @@
+#include "RenderGraphScene.h"
+#include "vulkan/VulkanFrameGraph.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using VulkanRenderGraphTest = vktest::ValidatedTest;
+
+const std::vector<uint8_t> blue{0, 0, 255, 255};
+const std::vector<uint8_t> red{255, 0, 0, 255};
+
+// A target that only asks for the image to be readable. It presents nothing, but takes the
+// frame's render-finished signal as a presentation would.
+struct ReadBackTarget
+{
+    ReadBackTarget()
+    {
+        target.setSlotCount(1);
+        target.addSlotUsage(0, gfx::ImageUsage::TransferSrc);
+        target.present = {&ReadBackTarget::consumeSignal, nullptr};
+    }
+    static void* consumeSignal(void* argument, void*)
+    {
+        auto* present = static_cast<VulkanPresentArgument*>(argument);
+        const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+        VkSubmitInfo submit{};
+        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+        submit.waitSemaphoreCount = 1;
+        submit.pWaitSemaphores = &present->signal;
+        submit.pWaitDstStageMask = &stage;
+        vkQueueSubmit(present->queue, 1, &submit, VK_NULL_HANDLE);
+        return nullptr;
+    }
+    gfx::ExternalTarget target;
+};
+
+std::vector<uint8_t> renderTwoPasses(vktest::TestDevice& device, uint32_t useCommandStreams, int frames)
+{
+    ReadBackTarget readBack;
+    vktest::TwoPassScene scene(device, useCommandStreams, &readBack.target);
+    EXPECT_TRUE(scene.compiled);
+    for (int i = 0; i < frames; ++i)
+        device.frame();
+    return scene.readResult();
+}
+
+TEST_F(VulkanRenderGraphTest, SecondPassSamplesWhatTheFirstDrewInBothRecordingModes)
+{
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open());
+    using Scene = vktest::TwoPassScene;
+    std::vector<uint8_t> secondaries = renderTwoPasses(device, 0, 4);
+    // The first pass drew red into its left half over blue; the second exchanged red and blue.
+    EXPECT_EQ(vktest::pixelAt(secondaries, Scene::width, 2, Scene::height / 2), blue);
+    EXPECT_EQ(vktest::pixelAt(secondaries, Scene::width, Scene::width - 3, Scene::height / 2), red);
+    std::vector<uint8_t> streams = renderTwoPasses(device, 1, 4);
+    EXPECT_EQ(streams, secondaries);
+}
+
+} // namespace
