@@ -3,7 +3,7 @@
 namespace ts
 {
 
-PackageStreamBuf::PackageStreamBuf(File* file) : m_file(file), m_size(file->size())
+PackageStreamBuf::PackageStreamBuf(File* file) : BoundedStreamBuf(file->size()), m_file(file)
 {
     m_file->seek(0);
 }
@@ -39,22 +39,6 @@ PackageStreamBuf::int_type PackageStreamBuf::uflow()
         return traits_type::eof();
     ++m_position;
     return traits_type::to_int_type(static_cast<char>(byte));
-}
-
-PackageStreamBuf::pos_type PackageStreamBuf::seekoff(off_type offset, std::ios_base::seekdir direction,
-                                                     std::ios_base::openmode mode)
-{
-    switch (direction)
-    {
-    case std::ios_base::beg:
-        return seekpos(offset, mode);
-    case std::ios_base::cur:
-        return seekpos(m_position + offset, mode);
-    case std::ios_base::end:
-        return seekpos(m_size + offset, mode);
-    default:
-        return pos_type(off_type(-1));
-    }
 }
 
 PackageStreamBuf::pos_type PackageStreamBuf::seekpos(pos_type position, std::ios_base::openmode)

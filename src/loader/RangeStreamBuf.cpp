@@ -6,7 +6,7 @@ namespace ts
 {
 
 RangeStreamBuf::RangeStreamBuf(std::streambuf* source, uint64_t start, uint64_t size)
-    : m_source(source), m_start(static_cast<std::streamoff>(start)), m_size(static_cast<std::streamoff>(size))
+    : BoundedStreamBuf(static_cast<std::streamoff>(size)), m_source(source), m_start(static_cast<std::streamoff>(start))
 {
     m_source->pubseekpos(m_start, std::ios_base::in);
 }
@@ -36,22 +36,6 @@ RangeStreamBuf::int_type RangeStreamBuf::uflow()
     if (!traits_type::eq_int_type(byte, traits_type::eof()))
         ++m_position;
     return byte;
-}
-
-RangeStreamBuf::pos_type RangeStreamBuf::seekoff(off_type offset, std::ios_base::seekdir direction,
-                                                 std::ios_base::openmode mode)
-{
-    switch (direction)
-    {
-    case std::ios_base::beg:
-        return seekpos(offset, mode);
-    case std::ios_base::cur:
-        return seekpos(m_position + offset, mode);
-    case std::ios_base::end:
-        return seekpos(m_size + offset, mode);
-    default:
-        return pos_type(off_type(-1));
-    }
 }
 
 RangeStreamBuf::pos_type RangeStreamBuf::seekpos(pos_type position, std::ios_base::openmode)

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "loader/BoundedStreamBuf.h"
+
 #include <cstdint>
-#include <streambuf>
 
 namespace ts
 {
 
 // Shows bytes [start, start + size) of another stream buffer as a stream of their own. The source is
 // not owned and must not be read by anyone else meanwhile.
-class RangeStreamBuf : public std::streambuf
+class RangeStreamBuf : public BoundedStreamBuf
 {
   public:
     RangeStreamBuf(std::streambuf* source, uint64_t start, uint64_t size);
@@ -17,16 +18,12 @@ class RangeStreamBuf : public std::streambuf
     std::streamsize xsgetn(char* buffer, std::streamsize count) override;
     int_type underflow() override;
     int_type uflow() override;
-    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
-                     std::ios_base::openmode mode) override;
     pos_type seekpos(pos_type position, std::ios_base::openmode mode) override;
     std::streambuf* setbuf(char* buffer, std::streamsize size) override;
 
   private:
     std::streambuf* m_source;
     std::streamoff m_start;
-    std::streamoff m_size;
-    std::streamoff m_position = 0;
 };
 
 } // namespace ts

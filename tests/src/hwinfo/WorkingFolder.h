@@ -1,33 +1,22 @@
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "support/TemporaryFolder.h"
 
-#include <unistd.h>
+#include <filesystem>
 
 // Runs a test inside a fresh temporary folder (the report file lives in the working directory)
 // and removes it afterwards.
 class WorkingFolder
 {
-public:
-    WorkingFolder() : previous(std::filesystem::current_path())
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "hwinfo-test-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-        std::filesystem::current_path(folder);
-    }
-    ~WorkingFolder()
-    {
-        std::filesystem::current_path(previous);
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
+  public:
+    WorkingFolder() : previous(std::filesystem::current_path()) { std::filesystem::current_path(folder.path()); }
+    ~WorkingFolder() { std::filesystem::current_path(previous); }
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
-    const std::filesystem::path& path() const { return folder; }
+    const std::filesystem::path& path() const { return folder.path(); }
 
-private:
+  private:
     std::filesystem::path previous;
-    std::filesystem::path folder;
+    TemporaryFolder folder;
 };

@@ -7,6 +7,7 @@
 #include "loader/ScenarioHandler.h"
 #include "scene/Scenario.h"
 #include "support/gfx_recording/RecordingBackend.h"
+#include "support/TemporaryFolder.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <filesystem>
@@ -31,7 +32,6 @@ class ScenarioLoad : public testing::Test
     ~ScenarioLoad() override
     {
         registry.collectDestroyed();
-        std::filesystem::remove(path);
     }
 
     Scenario* load(std::string* log)
@@ -47,7 +47,9 @@ class ScenarioLoad : public testing::Test
     Renderer renderer{backend.queue(), &registry};
     RenderContext context;
     std::unique_ptr<ResourceLoader> loader;
-    std::string path = std::string(CORVANE_BINARY_DIR) + "/tests/scenario_load.vzp";
+    // Each test has a folder of its own: ctest runs the tests of this fixture side by side.
+    TemporaryFolder folder;
+    std::string path = (folder.path() / "scenario_load.vzp").string();
 };
 
 TEST_F(ScenarioLoad, LoadsTheSceneOfAPackageFile)

@@ -1,6 +1,6 @@
 #include "platform/Url.h"
 
-#include "TemporaryFolder.h"
+#include "support/TemporaryFolder.h"
 
 #include <chrono>
 #include <filesystem>
