@@ -7,6 +7,7 @@
 #include "app/Logger.h"
 #include "app/Paths.h"
 #include "app/RunnerBackend.h"
+#include "app/RunnerEngine.h"
 #include "app/TestTypes.h"
 #include "app/WindowApplication.h"
 
@@ -59,6 +60,7 @@ WindowApplication* MainEntry(int argc, const char* const* argv)
         renderResolution->value = store.getInt2("Resolution")->value;
 
     objects.benchmarkMode = store.getBool("BenchmarkMode")->value;
+    objects.engine = objects.makeEngine ? objects.makeEngine() : nullptr;
     objects.controller = new BenchmarkController();
 
     const Int2 resolution = store.getInt2("Resolution")->value;
@@ -69,6 +71,8 @@ WindowApplication* MainEntry(int argc, const char* const* argv)
     objects.window = window;
     objects.application->setWindow(window);
 
+    if (objects.engine)
+        objects.engine->addStages(*objects.application, objects.benchmarkMode);
     objects.application->addStage(objects.controller);
 
     window->setRenderMethod(renderApplication);
@@ -87,7 +91,11 @@ bool initApplication(RunnerBackend& graphics)
     if (fullscreen && fullscreen->value)
         applyExperienceResolution(store, application.getWindow()->getWidth(),
                                   application.getWindow()->getHeight());
-    return graphics.setUpEngine(application, !runnerObjects().benchmarkMode);
+    if (!graphics.setUpEngine(application, !runnerObjects().benchmarkMode))
+        return false;
+    if (RunnerEngine* engine = runnerObjects().engine)
+        runnerObjects().controller->setHost(engine->getBenchmarkHost());
+    return true;
 }
 
 bool renderApplication()
@@ -106,4 +114,6 @@ void shutdownApplication()
     objects.controller = nullptr;
     delete objects.application;
     objects.application = nullptr;
+    delete objects.engine;
+    objects.engine = nullptr;
 }

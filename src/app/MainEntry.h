@@ -5,6 +5,7 @@
 class Application;
 class BenchmarkController;
 class RunnerBackend;
+class RunnerEngine;
 class WindowApplication;
 
 // The runner's process-wide application objects, made by MainEntry and deleted by the shutdown
@@ -15,6 +16,9 @@ struct RunnerObjects
     BenchmarkController* controller = nullptr;
     WindowApplication* window = nullptr; // lives to the end of the process
     bool benchmarkMode = false;          // "BenchmarkMode" after the test type was applied
+    // Set by the program before it starts; MainEntry makes the engine with it.
+    RunnerEngine* (*makeEngine)() = nullptr;
+    RunnerEngine* engine = nullptr;
 };
 
 RunnerObjects& runnerObjects();

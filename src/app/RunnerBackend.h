@@ -14,8 +14,8 @@ class RunnerBackend
     virtual void setWindowHints() = 0;
     // After the window exists; false when no graphics context could be made.
     virtual bool createGraphicsContext(WindowApplication& window) = 0;
-    // From the init callback: the engine objects the application's stages use (presenter, queue,
-    // renderer, scenario). False ends the start.
+    // From the init callback: gives the application its presenter and queue, then has the runner's
+    // engine (runnerObjects().engine, when there is one) set up on the device. False ends the start.
     virtual bool setUpEngine(Application& application, bool interactive) = 0;
 
     virtual void beginFrame() = 0;

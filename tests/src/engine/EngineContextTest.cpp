@@ -1,0 +1,184 @@
+// The engine context builds the engine on the device, loads the scene package and wires both into
+// the application; a package it cannot load ends the set-up; teardown waits for the device first.
+
+#include "engine/EngineContext.h"
+
+#include "ProbeFixture.h"
+#include "ResourceRegistry.h"
+#include "app/ConfigVariableStore.h"
+#include "app/MainEntry.h"
+#include "scene/Scenario.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace
+{
+
+using enginetest::FakePresenter;
+
+class EngineContextTest : public ::testing::Test
+{
+  protected:
+    EngineContextTest()
+    {
+        registerSettings();
+        store().getString("FilePath")->value = CORVANE_TEST_PACKAGE;
+        store().getInt2("Resolution")->value = Int2{160, 90};
+        store().getInt2("RenderResolution")->value = Int2{160, 90};
+        application.setPresenter(&presenter);
+        application.setQueue(backend.queue());
+        savedCamera = currentCamera;
+        currentCamera = nullptr;
+    }
+    ~EngineContextTest() override
+    {
+        context.reset();
+        currentCamera = savedCamera;
+    }
+
+    static ConfigVariableStore& store() { return ConfigVariableStore::instance(); }
+
+    bool setUp(bool interactive, std::string* log = nullptr)
+    {
+        context = std::make_unique<EngineContext>();
+        testing::internal::CaptureStdout();
+        const bool result = context->setUp(store(), application, backend.device(), interactive);
+        const std::string text = testing::internal::GetCapturedStdout();
+        if (log)
+            *log = text;
+        return result;
+    }
+
+    gfxtest::RecordingBackend backend;
+    FakePresenter presenter;
+    Application application;
+    std::unique_ptr<EngineContext> context;
+    CameraNode* savedCamera = nullptr;
+};
+
+TEST_F(EngineContextTest, InteractiveRunLoadsTheSceneAndBuildsItsFrame)
+{
+    struct Case
+    {
+        const char* pipeline;
+        bool useSecondary;
+        float anisotropy;
+        bool highEnd, directional;
+    };
+    for (const Case& c :
+         {Case{"HighEnd", true, 16.0f, true, false}, Case{"directionalLightOnly", false, 0.0f, false, true},
+          Case{"lowend", false, 0.0f, false, false}, Case{"something", true, 0.0f, false, false}})
+    {
+        SCOPED_TRACE(c.pipeline);
+        store().getString("RenderPipeline")->value = c.pipeline;
+        store().getBool("UseSecondary")->value = c.useSecondary;
+        std::string log;
+        ASSERT_TRUE(setUp(true, &log)) << log;
+        EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[FATAL ERROR]"), std::string::npos) << log;
+
+        EXPECT_EQ(application.getScenarioPath(), CORVANE_TEST_PACKAGE);
+        EXPECT_EQ(application.getScenario(), context->getScenario());
+        EXPECT_EQ(application.getRenderer(), context->getRenderer());
+        EXPECT_EQ(application.getRenderPipeline(), context->getRenderPipeline());
+        EXPECT_TRUE(context->getScenario()->initialised);
+        EXPECT_EQ(context->getScenario()->timeline->getFrameCount(), 120u);
+        EXPECT_EQ(dynamic_cast<HighEndRenderPipeline*>(context->getRenderPipeline()) != nullptr, c.highEnd);
+        EXPECT_EQ(dynamic_cast<DirectionalLightOnlyRenderPipeline*>(context->getRenderPipeline()) != nullptr,
+                  c.directional);
+        EXPECT_EQ(context->getResourceRegistry()->getDefaultAnisotropy(), c.anisotropy);
+
+        // The frame is built with the recording way "UseSecondary" asks for, into the presenter's target.
+        const uint32_t streams = c.useSecondary ? 0 : 1;
+        ASSERT_NE(context->getRenderer()->getGraph(), nullptr);
+        EXPECT_EQ(context->getRenderer()->getGraph()->useCommandStreams, streams);
+        EXPECT_EQ(application.getUseCommandStreams(), streams);
+        EXPECT_TRUE(presenter.target.isSlotConnected(0));
+        backend.stepFrame();
+        context.reset();
+    }
+}
+
+TEST_F(EngineContextTest, BenchmarkRunLeavesTheFrameToTheProbe)
+{
+    ASSERT_TRUE(setUp(false));
+    EXPECT_EQ(context->getRenderer()->getGraph(), nullptr);
+    EXPECT_EQ(backend.countCalls("createRenderGraph"), 0u);
+    EXPECT_NE(application.getScenario(), nullptr);
+}
+
+TEST_F(EngineContextTest, PackageThatCannotBeLoadedEndsTheSetUp)
+{
+    const std::string empty = std::string(CORVANE_BINARY_DIR) + "/tests/engine_empty.vzp";
+    const std::string corrupt = std::string(CORVANE_BINARY_DIR) + "/tests/engine_corrupt.vzp";
+    std::ofstream(empty, std::ios::binary).close();
+    {
+        std::ifstream in(CORVANE_TEST_PACKAGE, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() / 2); // cut off inside its sections
+        std::ofstream(corrupt, std::ios::binary) << bytes;
+    }
+    for (const std::string& path :
+         {std::string(CORVANE_BINARY_DIR) + "/tests/engine_missing.vzp", empty, corrupt})
+    {
+        SCOPED_TRACE(path);
+        store().getString("FilePath")->value = path;
+        std::string log;
+        EXPECT_FALSE(setUp(true, &log));
+        EXPECT_NE(log.find("[FATAL ERROR] Failed to load scenario."), std::string::npos) << log;
+        EXPECT_EQ(application.getScenario(), nullptr);
+        EXPECT_EQ(application.getScenarioPath(), path);
+        context.reset();
+    }
+    std::remove(empty.c_str());
+    std::remove(corrupt.c_str());
+}
+
+TEST_F(EngineContextTest, TeardownWaitsForTheDeviceBeforeReleasingTheScene)
+{
+    ASSERT_TRUE(setUp(true));
+    backend.stepFrame();
+    backend.clearCalls();
+    context.reset();
+    const auto& calls = backend.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().op, "waitIdle");
+    // Every object the engine made is gone (the recording back end reports leftovers).
+    EXPECT_GT(backend.countCalls("destroyBuffer"), 0u);
+}
+
+TEST_F(EngineContextTest, ScenarioPathFollowsAssetPathPipelineAndCompression)
+{
+    struct Case
+    {
+        const char* assetPath;
+        const char* pipeline;
+        const char* compression;
+        const char* expected;
+        bool complains;
+    };
+    for (const Case& c : {Case{"", "highend", "astc", "my.vzp", false},
+                          Case{"assets/vzp", "highend", "astc", "assets/vzp/high_astc.vzp", false},
+                          Case{"assets/vzp", "HighEnd", "bc", "assets/vzp/mobile_bc.vzp", false},
+                          Case{"assets/vzp", "lowend", "", "assets/vzp/mobile_.vzp", true}})
+    {
+        SCOPED_TRACE(c.expected);
+        store().getString("FilePath")->value = "my.vzp";
+        store().getString("AssetPath")->value = c.assetPath;
+        store().getString("RenderPipeline")->value = c.pipeline;
+        store().getString("TextureCompression")->value = c.compression;
+        EngineContext fresh;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(fresh.resolveScenarioPath(store()), c.expected);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(
+            log.find("[FATAL ERROR] Texture compression not set while trying to load from asset path") !=
+                std::string::npos,
+            c.complains)
+            << log;
+    }
+}
+
+} // namespace

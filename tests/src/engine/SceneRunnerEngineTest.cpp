@@ -1,0 +1,147 @@
+// A whole benchmark run on the recording back end: the engine's stages before the controller, the
+// test scene package, and the result file of each loop.
+
+#include "engine/SceneRunnerEngine.h"
+
+#include "ProbeFixture.h"
+#include "app/BenchmarkController.h"
+#include "app/ConfigVariableStore.h"
+#include "app/MainEntry.h"
+#include "scene/Scenario.h"
+
+#include "json/Json.h"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using enginetest::FakePresenter;
+
+class SceneRunnerEngineTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("scene_run_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // The hardware report is written into the working folder.
+        previous = fs::current_path();
+        fs::current_path(folder);
+        ConfigVariableStore::instance().clear();
+        registerSettings();
+        store().getString("FilePath")->value = CORVANE_TEST_PACKAGE;
+        store().getInt2("Resolution")->value = Int2{160, 90};
+        store().getInt2("RenderResolution")->value = Int2{160, 90};
+        store().getString("RenderPipeline")->value = "lowend";
+        savedCamera = currentCamera;
+        currentCamera = nullptr;
+        application.setPresenter(&presenter);
+        application.setQueue(backend.queue());
+    }
+    void TearDown() override
+    {
+        currentCamera = savedCamera;
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+
+    static ConfigVariableStore& store() { return ConfigVariableStore::instance(); }
+
+    // Runs frames until the stages are done; the log they wrote.
+    std::string run(SceneRunnerEngine& engine, BenchmarkController& controller, bool benchmark)
+    {
+        engine.addStages(application, benchmark);
+        application.addStage(&controller);
+        testing::internal::CaptureStdout();
+        const bool ready = engine.setUp(application, backend.device(), !benchmark);
+        if (ready)
+        {
+            controller.setHost(engine.getBenchmarkHost());
+            for (frames = 0; frames < 5000; ++frames)
+            {
+                backend.beginFrame();
+                const bool running = application.runStages();
+                backend.endFrame();
+                if (!running)
+                    break;
+            }
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ready) << log;
+        return log;
+    }
+
+    fs::path folder, previous;
+    gfxtest::RecordingBackend backend;
+    FakePresenter presenter;
+    Application application;
+    CameraNode* savedCamera = nullptr;
+    int frames = 0;
+};
+
+TEST_F(SceneRunnerEngineTest, BenchmarkRunProbesThenWritesEachLoop)
+{
+    store().getBool("BenchmarkMode")->value = true;
+    store().getInt("LoopCount")->value = 2;
+    store().getString("ReportPath")->value = (folder / "loop_${LOOP_COUNT}.json").string();
+    std::string log;
+    {
+        SceneRunnerEngine engine;
+        BenchmarkController controller;
+        log = run(engine, controller, true);
+    }
+    // Probe lines, the skipped work-group probe (the pipeline has no light culling), no errors.
+    EXPECT_NE(log.find("[DEBUG] Fps with vulkan secondaries: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[DEBUG] use vulkan secondary commandbuffers: "), std::string::npos) << log;
+    EXPECT_NE(log.find("[WARNING] No ClusteredLightCullerRoutine in the render pipeline"), std::string::npos);
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[FATAL ERROR]"), std::string::npos) << log;
+    // 52 probe frames; the controller's first frame; two loops of 121 steps each (the single-precision
+    // clock shows frame 41 twice).
+    EXPECT_EQ(frames, 52 + 2 * 121);
+
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".json")
+            files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 2u);
+    for (const fs::path& file : files)
+    {
+        SCOPED_TRACE(file);
+        std::ifstream in(file);
+        ASSERT_TRUE(in);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        const json::Value document = json::parse(text.str(), &error);
+        ASSERT_TRUE(error.empty()) << error;
+        const json::Value& frameSection = json::member(document, "frames");
+        EXPECT_EQ(json::asInt(json::member(frameSection, "count")), 117);
+        EXPECT_GE(json::asArray(json::member(frameSection, "frameTimes")).size(), 117u);
+        const json::Value& configuration = json::member(document, "configuration");
+        EXPECT_EQ(json::asString(json::member(configuration, "computeWorkGroupSize")), "64, 1 , 1");
+        EXPECT_EQ(json::asString(json::member(configuration, "filePath")), CORVANE_TEST_PACKAGE);
+        EXPECT_GT(json::asDouble(json::member(json::member(document, "result"), "score")), 0.0);
+    }
+}
+
+TEST_F(SceneRunnerEngineTest, ExperienceRunPlaysOneLoopWithoutProbesOrFiles)
+{
+    store().getBool("DemoMode")->value = true;
+    store().getInt("LoopCount")->value = 1;
+    SceneRunnerEngine engine;
+    BenchmarkController controller;
+    const std::string log = run(engine, controller, false);
+    EXPECT_EQ(log.find("Fps with vulkan secondaries"), std::string::npos);
+    EXPECT_EQ(log.find("ClusteredLightCullerRoutine"), std::string::npos);
+    EXPECT_GT(frames, 2);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".json") << entry.path();
+}
+
+} // namespace
