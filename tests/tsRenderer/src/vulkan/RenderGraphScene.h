@@ -22,14 +22,16 @@ inline std::vector<uint32_t> readSpirv(const char* name)
 
 // Two passes in two stages: the first clears its image to blue and draws red into the left half,
 // the second clears to black and draws the first pass's image, sampled, with red and blue exchanged.
-// The second pass's image feeds the given external target.
+// The second pass's image (of the given format) feeds the given external target.
 class TwoPassScene
 {
   public:
     static constexpr uint32_t width = 32;
     static constexpr uint32_t height = 24;
 
-    TwoPassScene(TestDevice& device, uint32_t useCommandStreams, gfx::ExternalTarget* target) : device(device)
+    TwoPassScene(TestDevice& device, uint32_t useCommandStreams, gfx::ExternalTarget* target,
+                 uint32_t resultFormat = gfx::PixelFormat::R8G8B8A8Unorm)
+        : device(device)
     {
         gfx::Device* dev = device.dev();
         queue = device.graphics->queue;
@@ -45,6 +47,7 @@ class TwoPassScene
         const gfx::InputSlotDesc sampled{gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment,
                                          gfx::AccessKind::Read};
         gfx::Stage* second = gfx::createStage(graph);
+        desc.formats[0] = resultFormat;
         swizzle.pass = gfx::createGraphicsPass(second, desc, 1, &sampled, 0, nullptr);
         gfx::setInputAttachment(swizzle.pass, 0, gfx::createConstantColor(graph, 0, 0, 0, 1));
         gfx::setInputAttachment(swizzle.pass, 1, gfx::getOutputAttachment(draw.pass, 0));

@@ -1,0 +1,127 @@
+#include "RenderGraphScene.h"
+#include "app/ConfigVariableStore.h"
+#include "vulkan/VulkanPresenter.h"
+
+#include <gtest/gtest.h>
+
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3.h>
+#include <GLFW/glfw3native.h>
+
+namespace
+{
+
+using Tile = VulkanPresenter::TileRect;
+
+TEST(PresenterMosaic, TilesFillTheGridRowByRow)
+{
+    struct Case
+    {
+        uint32_t tileCount, screenWidth, screenHeight, tile;
+        uint32_t grid;
+        Tile expected;
+    };
+    const Case cases[] = {
+        {64, 1920, 1080, 0, 8, {0, 0, 240, 135}},     {64, 1920, 1080, 7, 8, {1680, 0, 240, 135}},
+        {64, 1920, 1080, 8, 8, {0, 135, 240, 135}},   {64, 1920, 1080, 63, 8, {1680, 945, 240, 135}},
+        {10, 1920, 1080, 9, 4, {480, 540, 480, 270}}, {10, 1000, 999, 3, 4, {750, 0, 250, 249}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.tileCount << " tiles, tile " << c.tile);
+        const uint32_t grid = VulkanPresenter::gridSizeFor(c.tileCount);
+        EXPECT_EQ(grid, c.grid);
+        const Tile tile = VulkanPresenter::tileRect(c.tile, grid, c.screenWidth, c.screenHeight);
+        EXPECT_EQ(tile.x, c.expected.x);
+        EXPECT_EQ(tile.y, c.expected.y);
+        EXPECT_EQ(tile.width, c.expected.width);
+        EXPECT_EQ(tile.height, c.expected.height);
+    }
+}
+
+using VulkanPresenterTest = vktest::ValidatedTest;
+
+// The window's pixel as 0xRRGGBB, read from the X server.
+class WindowPixels
+{
+  public:
+    explicit WindowPixels(GLFWwindow* window, uint32_t width, uint32_t height)
+    {
+        Display* display = glfwGetX11Display();
+        XSync(display, False);
+        image = XGetImage(display, glfwGetX11Window(window), 0, 0, width, height, AllPlanes, ZPixmap);
+    }
+    ~WindowPixels()
+    {
+        if (image)
+            XDestroyImage(image);
+    }
+    unsigned long at(int x, int y) const { return XGetPixel(image, x, y) & 0xFFFFFF; }
+    XImage* image = nullptr;
+};
+
+constexpr unsigned long blue = 0x0000FF;
+constexpr unsigned long red = 0xFF0000;
+constexpr unsigned long green = 0x00FF00;
+
+TEST_F(VulkanPresenterTest, MosaicOfSixtyFourFramesWithTheBarReachesTheWindow)
+{
+    constexpr uint32_t width = 640;
+    constexpr uint32_t height = 480;
+    ConfigVariableStore::instance().add<bool>("ProgressBar", true);
+    ConfigVariableStore::instance().add<Int2>("Resolution", Int2{int32_t(width), int32_t(height)});
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open(width, height));
+    {
+        VulkanPresenter presenter;
+        vktest::TwoPassScene scene(device, 0, presenter.getRenderTarget());
+        ASSERT_TRUE(scene.compiled);
+        presenter.configure(true, 64);
+        EXPECT_TRUE(presenter.isBlit());
+        EXPECT_EQ(presenter.getGridSize(), 8u);
+        for (int frame = 0; frame < 64; ++frame)
+            device.frame();
+        gfx::waitIdle(device.graphics->queue);
+        EXPECT_EQ(presenter.getTileIndex(), 0u);
+        EXPECT_EQ(presenter.getProgressBar().count, 1u);
+
+        // The rendered image is blue on its left half and red on its right; every tile shows it.
+        const WindowPixels pixels(device.window.window, width, height);
+        ASSERT_NE(pixels.image, nullptr);
+        const Tile last = VulkanPresenter::tileRect(63, 8, width, height);
+        EXPECT_EQ(last.x, 560u);
+        EXPECT_EQ(last.y, 420u);
+        EXPECT_EQ(pixels.at(int(last.x + 10), int(last.y + 30)), blue);
+        EXPECT_EQ(pixels.at(int(last.x + 70), int(last.y + 30)), red);
+        EXPECT_EQ(pixels.at(70, 30), red);
+        EXPECT_EQ(pixels.at(int(width / 8 * 3 + 10), int(height / 8 * 5 + 30)), blue);
+
+        // One completed mosaic: a bar of 640 / 64 pixels along the top, 480 x 0.0416 pixels high.
+        EXPECT_EQ(ProgressBarBase::barHeight, 19);
+        EXPECT_EQ(pixels.at(0, 0), green);
+        EXPECT_EQ(pixels.at(9, 18), green);
+        EXPECT_EQ(pixels.at(10, 5), blue);
+        EXPECT_EQ(pixels.at(5, 19), blue);
+    }
+}
+
+TEST_F(VulkanPresenterTest, ImageOfTheScreensSizeIsCopiedWholeEveryFrame)
+{
+    using Scene = vktest::TwoPassScene;
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open(Scene::width, Scene::height));
+    VulkanPresenter presenter;
+    // A copy keeps the bytes as they are: the image has the window's format.
+    vktest::TwoPassScene scene(device, 1, presenter.getRenderTarget(), gfx::PixelFormat::Presented);
+    presenter.configure(false, 64);
+    EXPECT_FALSE(presenter.isBlit());
+    for (int frame = 0; frame < 5; ++frame)
+        device.frame();
+    gfx::waitIdle(device.graphics->queue);
+    const WindowPixels pixels(device.window.window, Scene::width, Scene::height);
+    ASSERT_NE(pixels.image, nullptr);
+    EXPECT_EQ(pixels.at(2, 2), blue);
+    EXPECT_EQ(pixels.at(Scene::width - 3, Scene::height - 3), red);
+}
+
+} // namespace
