@@ -1,22 +1,29 @@
 #include "SharedScreenSize.h"
+#include "app/Application.h"
 #include "app/ConfigVariableStore.h"
 #include "app/Logger.h"
+#include "app/MainEntry.h"
 #include "app/RunnerBackend.h"
+#include "app/RunnerEngine.h"
 #include "app/RunnerInfo.h"
 #include "app/RunnerMain.h"
 #include "app/VerticalSync.h"
 #include "app/WindowApplication.h"
+#include "engine/SceneRunnerEngine.h"
 #include "gfx/Gfx.h"
 #include "vulkan/VulkanContext.h"
+#include "vulkan/VulkanDevice.h"
 #include "vulkan/VulkanGraphicsContext.h"
+#include "vulkan/VulkanPresenter.h"
 #include "vulkan/VulkanQueue.h"
 
 #include <GLFW/glfw3.h>
+#include <memory>
 
 namespace
 {
-// The Vulkan runner's graphics side: the Vulkan context over the window and the graphics context with
-// its submission thread. The engine is not set up yet: the stages run, nothing is drawn.
+// The Vulkan runner's graphics side: the Vulkan context over the window, the graphics context with its
+// submission thread, and the presenter the engine renders into.
 class VulkanRunnerBackend : public RunnerBackend
 {
   public:
@@ -51,7 +58,14 @@ class VulkanRunnerBackend : public RunnerBackend
         *ts::screenSize = ts::ScreenSize{width, height};
         return true;
     }
-    bool setUpEngine(Application&, bool) override { return true; }
+    bool setUpEngine(Application& application, bool interactive) override
+    {
+        presenter = std::make_unique<VulkanPresenter>();
+        application.setPresenter(presenter.get());
+        application.setQueue(graphics->queue);
+        RunnerEngine* engine = runnerObjects().engine;
+        return !engine || engine->setUp(application, graphics->device, interactive);
+    }
     void beginFrame() override { graphics->beginFrame(); }
     void endFrame() override { graphics->endFrame(); }
     void waitIdle() override
@@ -61,6 +75,8 @@ class VulkanRunnerBackend : public RunnerBackend
     }
     void destroyGraphicsContext() override
     {
+        // The engine (and with it the frame graph that used the presenter's target) is gone by now.
+        presenter.reset();
         VulkanGraphicsContext::destroy(graphics);
         graphics = nullptr;
     }
@@ -74,12 +90,14 @@ class VulkanRunnerBackend : public RunnerBackend
   private:
     VulkanContextHandle* handle = nullptr;
     VulkanGraphicsContext* graphics = nullptr;
+    std::unique_ptr<VulkanPresenter> presenter;
 };
 } // namespace
 
 int main(int argc, char** argv)
 {
     runnerInfo().api = RunnerApi::Vulkan;
+    runnerObjects().makeEngine = makeSceneRunnerEngine;
     VulkanRunnerBackend backend;
     return runnerMain(argc, argv, backend);
 }

@@ -181,7 +181,13 @@ TEST_F(RunnerMainTest, VulkanRunnerProgramOpensItsWindowAndEnds)
     const char* binaries = std::getenv("CORVANE_BIN_DIR");
     ASSERT_NE(binaries, nullptr);
     const std::string program = std::string(binaries) + "/CorvaneGPU_vk";
-    std::vector<std::string> args = {program, "TestType", "ExperienceMedium", "Resolution", "160x90"};
+    std::vector<std::string> args = {program,
+                                     "TestType",
+                                     "ExperienceMedium",
+                                     "Resolution",
+                                     "160x90",
+                                     "FilePath",
+                                     std::string(binaries) + "/vulkan.vzp"};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

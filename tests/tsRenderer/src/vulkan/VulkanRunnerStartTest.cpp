@@ -29,7 +29,13 @@ RunResult runRunner(const std::vector<std::string>& extraEnvironment)
         return {};
     std::string program = std::string(binaries) + "/CorvaneGPU_vk";
     std::string outputPath = vktest::validationDir() + "/runner-output.txt";
-    std::vector<std::string> args = {program, "TestType", "ExperienceMedium", "Resolution", "64x48"};
+    std::vector<std::string> args = {program,
+                                     "TestType",
+                                     "ExperienceMedium",
+                                     "Resolution",
+                                     "64x48",
+                                     "FilePath",
+                                     std::string(binaries) + "/vulkan.vzp"};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
