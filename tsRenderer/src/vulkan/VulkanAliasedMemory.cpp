@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-namespace vkutil {
+namespace vkutil
+{
 
 FreeRangeLists emptyFreeRangeLists()
 {
@@ -15,20 +16,22 @@ FreeRangeLists emptyFreeRangeLists()
     return lists;
 }
 
-FreeRange takeBestFitRange(FreeRangeLists& lists, HighWaterMarks& highWater, uint32_t memoryType, uint64_t size,
-                           uint64_t alignment)
+FreeRange takeBestFitRange(FreeRangeLists& lists, HighWaterMarks& highWater, uint32_t memoryType,
+                           uint64_t size, uint64_t alignment)
 {
     std::vector<FreeRange>& list = lists[memoryType % VK_MAX_MEMORY_TYPES];
     alignment = std::max<uint64_t>(alignment, 1);
     size_t chosen = list.size() - 1;
     uint64_t bestScore = ~0ull;
-    for (size_t i = 0; i + 1 < list.size(); ++i) {
+    for (size_t i = 0; i + 1 < list.size(); ++i)
+    {
         const FreeRange& candidate = list[i];
         uint64_t gap = padTo(candidate.start, alignment) - candidate.start;
         uint64_t length = candidate.end - candidate.start;
         if (gap + size > length)
             continue;
-        if (gap + length < bestScore) {
+        if (gap + length < bestScore)
+        {
             bestScore = gap + length;
             chosen = i;
         }
@@ -45,14 +48,20 @@ FreeRange takeBestFitRange(FreeRangeLists& lists, HighWaterMarks& highWater, uin
 
 void mergeFreeRanges(FreeRangeLists& lists)
 {
-    for (std::vector<FreeRange>& list : lists) {
-        std::sort(list.begin(), list.end(), [](const FreeRange& a, const FreeRange& b) { return a.start < b.start; });
+    for (std::vector<FreeRange>& list : lists)
+    {
+        std::sort(list.begin(), list.end(),
+                  [](const FreeRange& a, const FreeRange& b) { return a.start < b.start; });
         bool merged = true;
-        while (merged && list.size() > 1) {
+        while (merged && list.size() > 1)
+        {
             merged = false;
-            for (size_t i = 0; i + 1 < list.size(); ++i) {
-                if (list[i].end >= list[i + 1].start) {
-                    list[i] = FreeRange{std::min(list[i].start, list[i + 1].start), std::max(list[i].end, list[i + 1].end)};
+            for (size_t i = 0; i + 1 < list.size(); ++i)
+            {
+                if (list[i].end >= list[i + 1].start)
+                {
+                    list[i] = FreeRange{std::min(list[i].start, list[i + 1].start),
+                                        std::max(list[i].end, list[i + 1].end)};
                     list.erase(list.begin() + std::ptrdiff_t(i) + 1);
                     merged = true;
                     break;
@@ -64,7 +73,8 @@ void mergeFreeRanges(FreeRangeLists& lists)
 
 AliasedMemoryPlan planAliasedMemory(const std::vector<MemoryRequest>& images,
                                     const std::vector<gfx::ResourceLifetime>& lifetimes,
-                                    const std::vector<MemoryRequest>& buffers, uint64_t bufferImageGranularity)
+                                    const std::vector<MemoryRequest>& buffers,
+                                    uint64_t bufferImageGranularity)
 {
     AliasedMemoryPlan plan;
     plan.imagePlacements.assign(images.size(), FreeRange{0, 0});
@@ -79,18 +89,21 @@ AliasedMemoryPlan planAliasedMemory(const std::vector<MemoryRequest>& images,
     std::vector<gfx::ResourceLifetime> byEnd = byStart;
     std::stable_sort(byStart.begin(), byStart.end(),
                      [](const auto& a, const auto& b) { return a.firstNode < b.firstNode; });
-    std::stable_sort(byEnd.begin(), byEnd.end(), [](const auto& a, const auto& b) { return a.lastNode < b.lastNode; });
+    std::stable_sort(byEnd.begin(), byEnd.end(),
+                     [](const auto& a, const auto& b) { return a.lastNode < b.lastNode; });
 
     size_t nextStart = 0;
     size_t nextEnd = 0;
-    while (nextStart < byStart.size() || nextEnd < byEnd.size()) {
+    while (nextStart < byStart.size() || nextEnd < byEnd.size())
+    {
         // Step to the next time at which anything happens; the steps between change nothing.
         uint64_t t = ~0ull;
         if (nextStart < byStart.size())
             t = byStart[nextStart].firstNode;
         if (nextEnd < byEnd.size())
             t = std::min(t, byEnd[nextEnd].lastNode);
-        for (; nextStart < byStart.size() && byStart[nextStart].firstNode == t; ++nextStart) {
+        for (; nextStart < byStart.size() && byStart[nextStart].firstNode == t; ++nextStart)
+        {
             uint64_t index = byStart[nextStart].resourceIndex;
             const MemoryRequest& request = images[index];
             plan.imagePlacements[index] =
@@ -99,7 +112,8 @@ AliasedMemoryPlan planAliasedMemory(const std::vector<MemoryRequest>& images,
                 padTo(plan.imagePlacements[index].start, std::max<uint64_t>(request.alignment, 1));
         }
         // An image that ends before it starts is never placed; it is skipped here rather than freed.
-        for (; nextEnd < byEnd.size() && byEnd[nextEnd].lastNode == t; ++nextEnd) {
+        for (; nextEnd < byEnd.size() && byEnd[nextEnd].lastNode == t; ++nextEnd)
+        {
             const gfx::ResourceLifetime& lifetime = byEnd[nextEnd];
             if (lifetime.lastUseFeedsOthers || lifetime.firstNode > lifetime.lastNode)
                 continue;
@@ -111,7 +125,8 @@ AliasedMemoryPlan planAliasedMemory(const std::vector<MemoryRequest>& images,
 
     for (uint32_t type = 0; type < VK_MAX_MEMORY_TYPES; ++type)
         plan.typeSizes[type] = padTo(highWater[type], std::max<uint64_t>(bufferImageGranularity, 1));
-    for (const MemoryRequest& buffer : buffers) {
+    for (const MemoryRequest& buffer : buffers)
+    {
         uint64_t& size = plan.typeSizes[buffer.memoryType % VK_MAX_MEMORY_TYPES];
         uint64_t offset = padTo(size, std::max<uint64_t>(buffer.alignment, 1));
         plan.bufferOffsets.push_back(offset);
@@ -122,12 +137,14 @@ AliasedMemoryPlan planAliasedMemory(const std::vector<MemoryRequest>& images,
 
 } // namespace vkutil
 
-namespace {
+namespace
+{
 
 uint32_t deviceLocalType(uint32_t typeBits)
 {
     uint32_t type = 0;
-    if (VulkanContext::findMemoryType(vulkanContext, typeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &type) != 0)
+    if (VulkanContext::findMemoryType(vulkanContext, typeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &type) !=
+        0)
         return 0;
     return type;
 }
@@ -139,16 +156,20 @@ gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx:
                                                       const gfx::ResourceLifetime* lifetimes)
 {
     std::vector<vkutil::MemoryRequest> imageRequests;
-    for (uint64_t i = 0; i < imageCount; ++i) {
+    for (uint64_t i = 0; i < imageCount; ++i)
+    {
         VkMemoryRequirements requirements{};
         vkGetImageMemoryRequirements(device, images[i]->image, &requirements);
-        imageRequests.push_back({requirements.size, requirements.alignment, deviceLocalType(requirements.memoryTypeBits)});
+        imageRequests.push_back(
+            {requirements.size, requirements.alignment, deviceLocalType(requirements.memoryTypeBits)});
     }
     std::vector<vkutil::MemoryRequest> bufferRequests;
-    for (uint64_t i = 0; i < bufferCount; ++i) {
+    for (uint64_t i = 0; i < bufferCount; ++i)
+    {
         VkMemoryRequirements requirements{};
         vkGetBufferMemoryRequirements(device, buffers[i]->buffer, &requirements);
-        bufferRequests.push_back({requirements.size, requirements.alignment, deviceLocalType(requirements.memoryTypeBits)});
+        bufferRequests.push_back(
+            {requirements.size, requirements.alignment, deviceLocalType(requirements.memoryTypeBits)});
     }
     std::vector<gfx::ResourceLifetime> lifetimeList(lifetimes, lifetimes + (lifetimes ? imageCount : 0));
     vkutil::AliasedMemoryPlan plan =
@@ -156,7 +177,8 @@ gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx:
                                   vulkanContext->physicalDeviceProperties.limits.bufferImageGranularity);
 
     auto* block = new gfx::MemoryBlock();
-    for (uint32_t type = 0; type < VK_MAX_MEMORY_TYPES; ++type) {
+    for (uint32_t type = 0; type < VK_MAX_MEMORY_TYPES; ++type)
+    {
         if (plan.typeSizes[type] == 0)
             continue;
         VkMemoryAllocateInfo info{};
@@ -165,12 +187,14 @@ gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx:
         info.memoryTypeIndex = type;
         vkAllocateMemory(device, &info, nullptr, &block->memory[type]);
     }
-    for (uint64_t i = 0; i < imageCount; ++i) {
+    for (uint64_t i = 0; i < imageCount; ++i)
+    {
         VkDeviceMemory memory = block->memory[imageRequests[i].memoryType];
         if (memory)
             vkBindImageMemory(device, images[i]->image, memory, plan.imageOffsets[i]);
     }
-    for (uint64_t i = 0; i < bufferCount; ++i) {
+    for (uint64_t i = 0; i < bufferCount; ++i)
+    {
         VkDeviceMemory memory = block->memory[bufferRequests[i].memoryType];
         if (memory)
             vkBindBufferMemory(device, buffers[i]->buffer, memory, plan.bufferOffsets[i]);

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <vector>
 
-namespace vkutil {
+namespace vkutil
+{
 
 constexpr uint64_t unboundedEnd = ~0ull;
 
 // A free byte range of one memory type, end exclusive; end unboundedEnd is the type's open tail.
-struct FreeRange {
+struct FreeRange
+{
     uint64_t start;
     uint64_t end;
     bool operator==(const FreeRange&) const = default;
@@ -30,12 +32,13 @@ FreeRangeLists emptyFreeRangeLists();
 
 // Takes size bytes at the given alignment from the type's best-fitting bounded range (least gap plus
 // length), else from the tail. The result includes the alignment gap in front of the object.
-FreeRange takeBestFitRange(FreeRangeLists& lists, HighWaterMarks& highWater, uint32_t memoryType, uint64_t size,
-                           uint64_t alignment);
+FreeRange takeBestFitRange(FreeRangeLists& lists, HighWaterMarks& highWater, uint32_t memoryType,
+                           uint64_t size, uint64_t alignment);
 // Sorts every list and joins touching neighbours.
 void mergeFreeRanges(FreeRangeLists& lists);
 
-struct AliasedMemoryPlan {
+struct AliasedMemoryPlan
+{
     std::vector<FreeRange> imagePlacements; // the ranges taken, alignment gap included
     std::vector<uint64_t> imageOffsets;     // where each image is bound
     std::vector<uint64_t> bufferOffsets;
@@ -48,6 +51,7 @@ struct AliasedMemoryPlan {
 // lifetimes[i].resourceIndex names the image of record i.
 AliasedMemoryPlan planAliasedMemory(const std::vector<MemoryRequest>& images,
                                     const std::vector<gfx::ResourceLifetime>& lifetimes,
-                                    const std::vector<MemoryRequest>& buffers, uint64_t bufferImageGranularity);
+                                    const std::vector<MemoryRequest>& buffers,
+                                    uint64_t bufferImageGranularity);
 
 } // namespace vkutil

@@ -7,14 +7,16 @@ void VulkanCommandList::end()
             vkEndCommandBuffer(entries[i].commandBuffer());
 }
 
-namespace {
+namespace
+{
 
 VulkanCommandList* newStreamList(uint32_t count, bool allFrames)
 {
     auto* list = new VulkanCommandList();
     list->entryCount = count;
     list->allFrames = allFrames;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
+    {
         auto* stream = new std::vector<uint8_t>();
         stream->reserve(VulkanCommandBufferPool::initialStreamCapacity);
         list->entries[i] = {reinterpret_cast<uint64_t>(stream), true};
@@ -72,7 +74,8 @@ VkCommandBuffer VulkanCommandBufferPool::allocate(VkCommandBufferLevel level)
 
 VulkanCommandList* VulkanCommandBufferPool::acquireSecondary()
 {
-    if (secondariesInUse == cachedSecondaries.size()) {
+    if (secondariesInUse == cachedSecondaries.size())
+    {
         auto* list = new VulkanCommandList();
         list->entryCount = 1;
         list->entries[0] = {reinterpret_cast<uint64_t>(allocate(VK_COMMAND_BUFFER_LEVEL_SECONDARY)), false};
@@ -115,10 +118,14 @@ void VulkanCommandBufferPool::free(VulkanCommandList* list)
 {
     if (!list)
         return;
-    for (uint64_t i = 0; i < list->entryCount; ++i) {
-        if (list->entries[i].isStream) {
+    for (uint64_t i = 0; i < list->entryCount; ++i)
+    {
+        if (list->entries[i].isStream)
+        {
             delete list->entries[i].stream();
-        } else {
+        }
+        else
+        {
             VkCommandBuffer commandBuffer = list->entries[i].commandBuffer();
             vkFreeCommandBuffers(device, pool, 1, &commandBuffer);
         }
@@ -131,7 +138,8 @@ void VulkanCommandBufferPool::destroy()
     if (pool)
         vkDestroyCommandPool(device, pool, nullptr);
     pool = VK_NULL_HANDLE;
-    for (VulkanCommandList* list : cachedStreams) {
+    for (VulkanCommandList* list : cachedStreams)
+    {
         deleteStreams(list);
         delete list;
     }

@@ -5,18 +5,20 @@
 
 #include "gfx/GfxTypes.h"
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <vector>
+#include <vulkan/vulkan.h>
 
-namespace gfx {
+namespace gfx
+{
 // The Vulkan back end's recordings are VulkanCommandList objects.
-struct CommandList {
+struct CommandList
+{
 };
 } // namespace gfx
 
-struct VulkanCommandListEntry {
+struct VulkanCommandListEntry
+{
     uint64_t handle = 0; // a secondary VkCommandBuffer, or the std::vector<uint8_t>* of a stream
     bool isStream = false;
 
@@ -25,7 +27,8 @@ struct VulkanCommandListEntry {
 };
 
 // A one-frame list has one entry; an all-frames list one per frame in flight (entry f for slot f).
-struct VulkanCommandList : gfx::CommandList {
+struct VulkanCommandList : gfx::CommandList
+{
     static constexpr uint32_t maxEntries = 4;
     uint64_t entryCount = 0;
     bool allFrames = false;
@@ -35,8 +38,9 @@ struct VulkanCommandList : gfx::CommandList {
     void end();
 };
 
-class VulkanCommandBufferPool {
-public:
+class VulkanCommandBufferPool
+{
+  public:
     // Room for this many bytes in a new stream, kept across resets.
     static constexpr size_t initialStreamCapacity = 512;
 
@@ -60,7 +64,7 @@ public:
     uint64_t cachedSecondaryCount() const { return cachedSecondaries.size(); }
     uint64_t cachedStreamCount() const { return cachedStreams.size(); }
 
-private:
+  private:
     VkCommandBuffer allocate(VkCommandBufferLevel level);
 
     VkDevice device = VK_NULL_HANDLE;

@@ -6,9 +6,11 @@
 #include "vulkan/VulkanHandles.h"
 #include "vulkan/VulkanRenderGraph.h"
 
-namespace vkgraph {
+namespace vkgraph
+{
 
-namespace {
+namespace
+{
 
 bool isDepth(uint32_t format)
 {
@@ -54,11 +56,13 @@ VkPipelineStageFlags sampledReadStage(uint32_t shaderStages)
     return mask ? mask : VkPipelineStageFlags(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT);
 }
 
-VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t slot, const gfx::OutputBinding& binding)
+VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t slot,
+                                      const gfx::OutputBinding& binding)
 {
     VulkanAttachmentEntry entry;
     entry.imageIndex = binding.resourceIndex;
-    if (binding.subRange) {
+    if (binding.subRange)
+    {
         entry.layer = binding.layer;
         entry.reserved = binding.reserved;
         entry.mipLevel = binding.mipLevel;
@@ -66,31 +70,41 @@ VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t
     const bool depth = isDepth(pass.formats[slot]);
 
     const gfx::Attachment* source = pass.connections[slot];
-    if (!source || source->kind == gfx::AttachmentKind::Input || source->kind == gfx::AttachmentKind::Constant) {
-        entry.loadOp = source && source->kind == gfx::AttachmentKind::Constant ? VK_ATTACHMENT_LOAD_OP_CLEAR
-                                                                               : VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+    if (!source || source->kind == gfx::AttachmentKind::Input ||
+        source->kind == gfx::AttachmentKind::Constant)
+    {
+        entry.loadOp = source && source->kind == gfx::AttachmentKind::Constant
+                           ? VK_ATTACHMENT_LOAD_OP_CLEAR
+                           : VK_ATTACHMENT_LOAD_OP_DONT_CARE;
         entry.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
         // Frames in flight overlap: the image's use by the previous frame (its passes, the
         // presenter's copy) must be over before this pass discards and overwrites it.
         entry.srcStageMask = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
         entry.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    } else if (source->kind == gfx::AttachmentKind::RenderOutput) {
+    }
+    else if (source->kind == gfx::AttachmentKind::RenderOutput)
+    {
         entry.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
         entry.initialLayout = depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL
                                     : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        entry.srcStageMask = depth ? VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT
-                                   : VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-        entry.srcAccessMask = depth ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT
-                                    : VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+        entry.srcStageMask =
+            depth ? VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT : VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
+        entry.srcAccessMask =
+            depth ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT : VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
         // The producer stored it for a sampled read: that is the layout and the access to wait for.
-        for (size_t k = 0; k < source->consumers.size(); ++k) {
-            if (const gfx::InputSlotDesc* input = sampledInput(source->consumers[k], source->consumerSlots[k])) {
+        for (size_t k = 0; k < source->consumers.size(); ++k)
+        {
+            if (const gfx::InputSlotDesc* input =
+                    sampledInput(source->consumers[k], source->consumerSlots[k]))
+            {
                 entry.initialLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
                 entry.srcAccessMask = VK_ACCESS_SHADER_READ_BIT;
                 entry.srcStageMask = sampledReadStage(input->stages);
             }
         }
-    } else {
+    }
+    else
+    {
         entry.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
         entry.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
         entry.srcStageMask = 0;
@@ -98,18 +112,25 @@ VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t
     }
 
     const gfx::Attachment& own = pass.attachments[slot];
-    entry.finalLayout = depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    if (own.consumers.empty()) {
+    entry.finalLayout =
+        depth ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    if (own.consumers.empty())
+    {
         entry.storeOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
         entry.dstStageMask = VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT;
         entry.dstAccessMask = 0;
-    } else {
+    }
+    else
+    {
         entry.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
         entry.dstStageMask = depth ? VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT
                                    : VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-        entry.dstAccessMask = depth ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT : VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
-        for (size_t k = 0; k < own.consumers.size(); ++k) {
-            if (const gfx::InputSlotDesc* input = sampledInput(own.consumers[k], own.consumerSlots[k])) {
+        entry.dstAccessMask =
+            depth ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT : VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
+        for (size_t k = 0; k < own.consumers.size(); ++k)
+        {
+            if (const gfx::InputSlotDesc* input = sampledInput(own.consumers[k], own.consumerSlots[k]))
+            {
                 entry.finalLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
                 entry.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
                 entry.dstStageMask = sampledReadStage(input->stages);
@@ -119,7 +140,8 @@ VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t
     return entry;
 }
 
-VulkanRenderPassSetup renderPassSetup(const gfx::RenderGraphNode& pass, const std::vector<gfx::OutputBinding>& bindings)
+VulkanRenderPassSetup renderPassSetup(const gfx::RenderGraphNode& pass,
+                                      const std::vector<gfx::OutputBinding>& bindings)
 {
     VulkanRenderPassSetup setup;
     setup.width = pass.width;
@@ -133,7 +155,8 @@ VkAccessFlags accessMaskOf(const gfx::ResourceUsage& usage, bool depth)
 {
     const bool reads = usage.access & gfx::AccessKind::Read;
     const bool writes = usage.access & gfx::AccessKind::Write;
-    switch (usage.kind) {
+    switch (usage.kind)
+    {
     case gfx::SlotKind::StorageBuffer:
     case gfx::SlotKind::StorageImage:
         return (reads ? VK_ACCESS_SHADER_READ_BIT : 0) | (writes ? VK_ACCESS_SHADER_WRITE_BIT : 0);
@@ -152,7 +175,8 @@ VkAccessFlags accessMaskOf(const gfx::ResourceUsage& usage, bool depth)
         if (depth)
             return (reads ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT : 0) |
                    (writes ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT : 0);
-        return (reads ? VK_ACCESS_COLOR_ATTACHMENT_READ_BIT : 0) | (writes ? VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT : 0);
+        return (reads ? VK_ACCESS_COLOR_ATTACHMENT_READ_BIT : 0) |
+               (writes ? VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT : 0);
     case gfx::AttachmentKind::Constant:
         return VK_ACCESS_TRANSFER_WRITE_BIT;
     default:
@@ -173,7 +197,8 @@ VkPipelineStageFlags stageMaskOf(const gfx::ResourceUsage& usage)
 
 VkImageLayout layoutOf(const gfx::ResourceUsage& usage)
 {
-    switch (usage.kind) {
+    switch (usage.kind)
+    {
     case gfx::SlotKind::StorageImage:
         return VK_IMAGE_LAYOUT_GENERAL;
     case gfx::SlotKind::SampledImage:
@@ -189,7 +214,8 @@ void subpassDependencies(const VulkanRenderPassSetup& setup, VkSubpassDependency
     VkPipelineStageFlags dstStages = 0;
     VkAccessFlags srcAccess = 0;
     VkAccessFlags dstAccess = 0;
-    for (const VulkanAttachmentEntry& entry : setup.entries) {
+    for (const VulkanAttachmentEntry& entry : setup.entries)
+    {
         srcStages |= entry.srcStageMask;
         dstStages |= entry.dstStageMask;
         srcAccess |= entry.srcAccessMask;
@@ -198,21 +224,23 @@ void subpassDependencies(const VulkanRenderPassSetup& setup, VkSubpassDependency
     // A stage mask may not be empty: an attachment with nothing to wait for waits for nothing.
     // Into the pass: the attachment reads and writes of the subpass wait (input-attachment reads
     // are not part of these stages and no pass uses them). Out of it: every graphics stage.
-    out[0] = VkSubpassDependency{VK_SUBPASS_EXTERNAL,
-                                 0,
-                                 srcStages ? srcStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT),
-                                 VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                                 srcAccess,
-                                 VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                                     VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                                 0};
-    out[1] = VkSubpassDependency{0,
-                                 VK_SUBPASS_EXTERNAL,
-                                 VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
-                                 dstStages ? dstStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT),
-                                 VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
-                                 dstAccess,
-                                 0};
+    out[0] = VkSubpassDependency{
+        VK_SUBPASS_EXTERNAL,
+        0,
+        srcStages ? srcStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT),
+        VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT | VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
+        srcAccess,
+        VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+            VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+        0};
+    out[1] = VkSubpassDependency{
+        0,
+        VK_SUBPASS_EXTERNAL,
+        VK_PIPELINE_STAGE_ALL_GRAPHICS_BIT,
+        dstStages ? dstStages : VkPipelineStageFlags(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT),
+        VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT,
+        dstAccess,
+        0};
 }
 
 } // namespace vkgraph
@@ -251,9 +279,11 @@ void VulkanGraphObjects::analyse()
 void VulkanGraphObjects::buildPassTables()
 {
     setupIndex.assign(sortedNodeCount, 0);
-    for (uint64_t n = 0; n < sortedNodeCount; ++n) {
+    for (uint64_t n = 0; n < sortedNodeCount; ++n)
+    {
         const gfx::RenderGraphNode* node = sortedNodes[n];
-        if (node->type == gfx::NodeType::GraphTexture) {
+        if (node->type == gfx::NodeType::GraphTexture)
+        {
             setupIndex[n] = vkgraph::noSetup;
             continue;
         }
@@ -267,29 +297,32 @@ void VulkanGraphObjects::buildPassTables()
 void VulkanGraphObjects::createTransientResources()
 {
     std::vector<gfx::ResourceLifetime> lifetimes;
-    for (uint64_t i = 0; i < getImageCount(); ++i) {
+    for (uint64_t i = 0; i < getImageCount(); ++i)
+    {
         const gfx::GraphImage& record = getImage(i);
-        images.push_back(graphicsDevice->createImage(record.kind, record.usage, record.format, uint32_t(record.width),
-                                                     uint32_t(record.height), uint32_t(record.depth),
-                                                     uint32_t(record.layers), uint32_t(record.mips)));
+        images.push_back(graphicsDevice->createImage(
+            record.kind, record.usage, record.format, uint32_t(record.width), uint32_t(record.height),
+            uint32_t(record.depth), uint32_t(record.layers), uint32_t(record.mips)));
         lifetimes.push_back(getImageLifetime(i));
     }
     for (uint64_t i = 0; i < getBufferCount(); ++i)
         buffers.push_back(graphicsDevice->createBuffer(getBuffer(i).usage, getBuffer(i).size));
-    memory = graphicsDevice->allocateAliasedMemory(buffers.size(), buffers.data(), images.size(), images.data(),
-                                                   lifetimes.data());
+    memory = graphicsDevice->allocateAliasedMemory(buffers.size(), buffers.data(), images.size(),
+                                                   images.data(), lifetimes.data());
     createRenderPasses();
 }
 
 void VulkanGraphObjects::createRenderPasses()
 {
-    for (const VulkanRenderPassSetup& setup : setups) {
+    for (const VulkanRenderPassSetup& setup : setups)
+    {
         VulkanRenderPassObject object;
         std::vector<VkAttachmentDescription> descriptions;
         std::vector<VkAttachmentReference> colourReferences;
         VkAttachmentReference depthReference{};
         bool hasDepth = false;
-        for (const VulkanAttachmentEntry& entry : setup.entries) {
+        for (const VulkanAttachmentEntry& entry : setup.entries)
+        {
             const gfx::Image* image = images[entry.imageIndex];
             const bool depth = image->format == gfx::PixelFormat::Depth;
             const VkFormat format = vkutil::toVkFormat(image->format);
@@ -300,8 +333,9 @@ void VulkanGraphObjects::createRenderPasses()
             viewInfo.format = format;
             viewInfo.components = {VK_COMPONENT_SWIZZLE_R, VK_COMPONENT_SWIZZLE_G, VK_COMPONENT_SWIZZLE_B,
                                    VK_COMPONENT_SWIZZLE_A};
-            viewInfo.subresourceRange = {VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT),
-                                         uint32_t(entry.mipLevel), 1, uint32_t(entry.layer), 1};
+            viewInfo.subresourceRange = {
+                VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT),
+                uint32_t(entry.mipLevel), 1, uint32_t(entry.layer), 1};
             VkImageView view = VK_NULL_HANDLE;
             vkCreateImageView(device, &viewInfo, nullptr, &view);
             object.views.push_back(view);
@@ -317,10 +351,13 @@ void VulkanGraphObjects::createRenderPasses()
             description.finalLayout = VkImageLayout(entry.finalLayout);
             const uint32_t index = uint32_t(descriptions.size());
             descriptions.push_back(description);
-            if (depth) {
+            if (depth)
+            {
                 depthReference = {index, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
                 hasDepth = true;
-            } else {
+            }
+            else
+            {
                 colourReferences.push_back({index, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
             }
         }
@@ -356,10 +393,12 @@ void VulkanGraphObjects::createRenderPasses()
 
 void VulkanGraphObjects::bindAttachments()
 {
-    for (uint64_t n = 0; n < sortedNodeCount; ++n) {
+    for (uint64_t n = 0; n < sortedNodeCount; ++n)
+    {
         gfx::RenderGraphNode* node = sortedNodes[n];
         const std::vector<gfx::OutputBinding>& bindings = nodeBindings[n];
-        if (node->type == gfx::NodeType::GraphicsPass && node->attachmentOutputCount > 0) {
+        if (node->type == gfx::NodeType::GraphicsPass && node->attachmentOutputCount > 0)
+        {
             auto* pass = static_cast<VulkanGraphicsPass*>(node);
             const VulkanRenderPassSetup& setup = setups[setupIndex[n]];
             const VulkanRenderPassObject& object = renderPassObjects[setupIndex[n]];
@@ -368,7 +407,8 @@ void VulkanGraphObjects::bindAttachments()
             pass->renderArea = {setup.width, setup.height};
             pass->renderPass = object.renderPass;
             pass->subpass = 0;
-            for (uint32_t i = 0; i < setup.entries.size(); ++i) {
+            for (uint32_t i = 0; i < setup.entries.size(); ++i)
+            {
                 gfx::Image* image = images[setup.entries[i].imageIndex];
                 auto* holder = new gfx::ImageView{image, object.views[i]};
                 attachmentViewHolders.push_back(holder);
@@ -378,15 +418,19 @@ void VulkanGraphObjects::bindAttachments()
             }
         }
         const uint32_t first = node->type == gfx::NodeType::GraphTexture ? 0 : node->attachmentOutputCount;
-        for (uint32_t slot = first; slot < bindings.size() && slot < node->attachments.size(); ++slot) {
+        for (uint32_t slot = first; slot < bindings.size() && slot < node->attachments.size(); ++slot)
+        {
             const gfx::OutputBinding& binding = bindings[slot];
             if (binding.resourceIndex == gfx::UnassignedResource)
                 continue;
             gfx::AttachmentDesc& value = node->attachments[slot].value;
-            if (binding.resourceType == gfx::ResourceType::Buffer) {
+            if (binding.resourceType == gfx::ResourceType::Buffer)
+            {
                 gfx::Buffer* buffer = buffers[binding.resourceIndex];
                 value.buffer = gfx::BufferValue{buffer, 0, buffer->size};
-            } else {
+            }
+            else
+            {
                 gfx::Image* image = images[binding.resourceIndex];
                 gfx::ImageView* view = graphicsDevice->createImageView(image);
                 imageViews.push_back(view);
@@ -398,9 +442,11 @@ void VulkanGraphObjects::bindAttachments()
 
 void VulkanGraphObjects::buildBarriers()
 {
-    for (uint64_t b = 0; b < getBufferCount() && b < buffers.size(); ++b) {
+    for (uint64_t b = 0; b < getBufferCount() && b < buffers.size(); ++b)
+    {
         const std::vector<gfx::ResourceUsage>& usages = getBufferUsages(b);
-        for (size_t i = 0; i + 1 < usages.size(); ++i) {
+        for (size_t i = 0; i + 1 < usages.size(); ++i)
+        {
             if (usages[i].access == gfx::AccessKind::Read)
                 continue;
             VulkanPassWork* work = passWork(sortedNodes[usages[i].node]);
@@ -408,7 +454,8 @@ void VulkanGraphObjects::buildBarriers()
                 continue;
             VkAccessFlags dstAccess = 0;
             VkPipelineStageFlags dstStages = 0;
-            for (size_t k = i + 1; k < usages.size(); ++k) {
+            for (size_t k = i + 1; k < usages.size(); ++k)
+            {
                 dstAccess |= vkgraph::accessMaskOf(usages[k], false);
                 dstStages |= vkgraph::stageMaskOf(usages[k]);
                 if (usages[k].access != gfx::AccessKind::Read)
@@ -431,12 +478,15 @@ void VulkanGraphObjects::buildBarriers()
         }
     }
 
-    for (uint64_t m = 0; m < getImageCount() && m < images.size(); ++m) {
+    for (uint64_t m = 0; m < getImageCount() && m < images.size(); ++m)
+    {
         const std::vector<gfx::ResourceUsage>& usages = getImageUsages(m);
         if (usages.empty())
             continue;
         const bool depth = getImage(m).format == gfx::PixelFormat::Depth;
-        auto imageBarrier = [&](VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout from, VkImageLayout to) {
+        auto imageBarrier =
+            [&](VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout from, VkImageLayout to)
+        {
             VkImageMemoryBarrier barrier{};
             barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
             barrier.srcAccessMask = srcAccess;
@@ -446,11 +496,13 @@ void VulkanGraphObjects::buildBarriers()
             barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
             barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
             barrier.image = images[m] ? images[m]->image : VK_NULL_HANDLE;
-            barrier.subresourceRange = {VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0,
-                                        VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
+            barrier.subresourceRange = {
+                VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0,
+                VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
             return barrier;
         };
-        auto add = [](VulkanBarrierBatch& batch, const VkImageMemoryBarrier& barrier) {
+        auto add = [](VulkanBarrierBatch& batch, const VkImageMemoryBarrier& barrier)
+        {
             batch.imageBarriers.push_back(barrier);
             batch.srcStageMask = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
             batch.dstStageMask = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
@@ -462,13 +514,15 @@ void VulkanGraphObjects::buildBarriers()
         const gfx::Attachment* firstSource =
             first.slot < firstNode->connections.size() ? firstNode->connections[first.slot] : nullptr;
         if (first.kind != gfx::AttachmentKind::RenderOutput &&
-            (!firstSource || firstSource->kind == gfx::AttachmentKind::Input)) {
+            (!firstSource || firstSource->kind == gfx::AttachmentKind::Input))
+        {
             if (VulkanPassWork* work = passWork(sortedNodes[first.node]))
-                add(work->beforeBarriers, imageBarrier(0, vkgraph::accessMaskOf(first, depth), VK_IMAGE_LAYOUT_UNDEFINED,
-                                                       vkgraph::layoutOf(first)));
+                add(work->beforeBarriers, imageBarrier(0, vkgraph::accessMaskOf(first, depth),
+                                                       VK_IMAGE_LAYOUT_UNDEFINED, vkgraph::layoutOf(first)));
         }
 
-        for (size_t i = 0; i + 1 < usages.size(); ++i) {
+        for (size_t i = 0; i + 1 < usages.size(); ++i)
+        {
             const gfx::ResourceUsage& u = usages[i];
             const gfx::ResourceUsage& w = usages[i + 1];
             if (u.kind == gfx::AttachmentKind::RenderOutput || w.kind == gfx::AttachmentKind::RenderOutput)
@@ -477,8 +531,10 @@ void VulkanGraphObjects::buildBarriers()
             if (!work)
                 continue;
             const gfx::RenderGraphNode* node = sortedNodes[u.node];
-            const gfx::Attachment* source = u.slot < node->connections.size() ? node->connections[u.slot] : nullptr;
-            if (source && source->kind == gfx::AttachmentKind::Constant) {
+            const gfx::Attachment* source =
+                u.slot < node->connections.size() ? node->connections[u.slot] : nullptr;
+            if (source && source->kind == gfx::AttachmentKind::Constant)
+            {
                 work->clearedSlots.push_back(u.slot);
                 work->clearedFinalLayouts.push_back(vkgraph::layoutOf(u));
             }
@@ -498,14 +554,16 @@ void VulkanGraphObjects::buildBarriers()
 
 void VulkanGraphObjects::destroyGpuObjects()
 {
-    if (!graphicsDevice) {
+    if (!graphicsDevice)
+    {
         images.clear();
         buffers.clear();
         return;
     }
     graphicsDevice->freeMemory(memory);
     memory = nullptr;
-    for (VulkanRenderPassObject& object : renderPassObjects) {
+    for (VulkanRenderPassObject& object : renderPassObjects)
+    {
         for (VkImageView view : object.views)
             vkDestroyImageView(device, view, nullptr);
         vkDestroyFramebuffer(device, object.framebuffer, nullptr);

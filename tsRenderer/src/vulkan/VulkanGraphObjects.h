@@ -8,14 +8,14 @@
 #include "gfx/GfxTypes.h"
 #include "gfx/RenderGraphResources.h"
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 class VulkanDevice;
 
-struct VulkanAttachmentEntry {
+struct VulkanAttachmentEntry
+{
     uint64_t imageIndex = 0;
     uint64_t layer = 0;
     uint64_t reserved = 0;
@@ -30,26 +30,31 @@ struct VulkanAttachmentEntry {
     uint32_t dstAccessMask = 0;
 };
 
-struct VulkanRenderPassSetup {
+struct VulkanRenderPassSetup
+{
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<VulkanAttachmentEntry> entries;
 };
 
-struct VulkanRenderPassObject {
+struct VulkanRenderPassObject
+{
     VkRenderPass renderPass = VK_NULL_HANDLE;
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
     std::vector<VkImageView> views;
 };
 
-namespace vkgraph {
+namespace vkgraph
+{
 
 constexpr uint64_t noSetup = ~0ull;
 
 // The rules, free of Vulkan objects.
 // Load and store side of attachment output `slot` of a graphics pass, image and sub-range from binding.
-VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t slot, const gfx::OutputBinding& binding);
-VulkanRenderPassSetup renderPassSetup(const gfx::RenderGraphNode& pass, const std::vector<gfx::OutputBinding>& bindings);
+VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t slot,
+                                      const gfx::OutputBinding& binding);
+VulkanRenderPassSetup renderPassSetup(const gfx::RenderGraphNode& pass,
+                                      const std::vector<gfx::OutputBinding>& bindings);
 // Stage of a sampled read by its shader-stage word: vertex, fragment or compute, else top of pipe.
 VkPipelineStageFlags sampledReadStage(uint32_t shaderStages);
 VkAccessFlags accessMaskOf(const gfx::ResourceUsage& usage, bool depth);
@@ -60,10 +65,12 @@ void subpassDependencies(const VulkanRenderPassSetup& setup, VkSubpassDependency
 
 } // namespace vkgraph
 
-class VulkanGraphObjects : public gfx::RenderGraphResources {
-public:
-    VulkanGraphObjects(VulkanDevice* graphicsDevice, VkDevice device, gfx::RenderGraphNode* const* sortedNodes,
-                       uint64_t nodeCount, gfx::RenderGraphNode* const* targets, uint64_t targetCount);
+class VulkanGraphObjects : public gfx::RenderGraphResources
+{
+  public:
+    VulkanGraphObjects(VulkanDevice* graphicsDevice, VkDevice device,
+                       gfx::RenderGraphNode* const* sortedNodes, uint64_t nodeCount,
+                       gfx::RenderGraphNode* const* targets, uint64_t targetCount);
     ~VulkanGraphObjects() override;
 
     void build();
@@ -86,7 +93,7 @@ public:
     std::vector<uint64_t> setupIndex; // per sorted node; vkgraph::noSetup for a graph texture
     gfx::MemoryBlock* memory = nullptr;
 
-private:
+  private:
     // The view holders handed to the passes' attachments; owned here.
     std::vector<gfx::ImageView*> attachmentViewHolders;
     VulkanDevice* graphicsDevice;

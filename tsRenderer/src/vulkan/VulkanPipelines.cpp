@@ -10,13 +10,15 @@
 
 #include <algorithm>
 
-namespace vkpipeline {
+namespace vkpipeline
+{
 
 VertexLayout vertexLayout(const gfx::VertexInputDesc& input, const VkFormat* formats)
 {
     VertexLayout layout;
     uint32_t offset = 0;
-    for (uint32_t i = 0; i < input.attributeCount; ++i) {
+    for (uint32_t i = 0; i < input.attributeCount; ++i)
+    {
         layout.attributes.push_back({i, 0, formats[i], offset});
         // The same sizes the mesh's vertex stride is built from.
         offset += gfx::vertexFormatSize(input.attributeFormats[i]);
@@ -27,7 +29,8 @@ VertexLayout vertexLayout(const gfx::VertexInputDesc& input, const VkFormat* for
 
 VkPrimitiveTopology topology(uint32_t value)
 {
-    switch (value) {
+    switch (value)
+    {
     case gfx::Topology::PointList:
         return VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
     case gfx::Topology::LineList:
@@ -101,21 +104,22 @@ bool workGroupSpecialisation(uint32_t x, uint32_t y, uint32_t z, WorkGroupSpecia
 
 } // namespace vkpipeline
 
-namespace {
+namespace
+{
 
 VkDevice contextDevice()
 {
     return vulkanContext ? vulkanContext->device : VK_NULL_HANDLE;
 }
 
-
 } // namespace
 
-namespace gfx {
+namespace gfx
+{
 
-GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelineDesc desc, uint32_t setLayoutCount,
-                                         const SetLayoutRef* setLayouts, ShaderPair shaders,
-                                         VertexInputDesc vertexInput)
+GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelineDesc desc,
+                                         uint32_t setLayoutCount, const SetLayoutRef* setLayouts,
+                                         ShaderPair shaders, VertexInputDesc vertexInput)
 {
     auto* pass = static_cast<VulkanGraphicsPass*>(basePass);
     VkDevice device = pass->vulkanStage()->vulkanGraph()->device;
@@ -162,13 +166,15 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelin
 
     std::vector<VkViewport> viewports;
     if (desc.viewport)
-        for (uint32_t i = 0; i < desc.viewport->count; ++i) {
+        for (uint32_t i = 0; i < desc.viewport->count; ++i)
+        {
             const Viewport& v = desc.viewport->viewports[i];
             viewports.push_back({v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth});
         }
     std::vector<VkRect2D> scissors;
     if (desc.scissor)
-        for (uint32_t i = 0; i < desc.scissor->count; ++i) {
+        for (uint32_t i = 0; i < desc.scissor->count; ++i)
+        {
             const Rect& r = desc.scissor->scissors[i];
             scissors.push_back({{r.x, r.y}, {r.width, r.height}});
         }
@@ -179,15 +185,16 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelin
     viewportInfo.scissorCount = uint32_t(scissors.size());
     viewportInfo.pScissors = scissors.data();
 
-    const RasterState raster = desc.raster ? *desc.raster : RasterState{0, 0, 0, 0, 0, 0, 1.0f, false, false, false};
+    const RasterState raster =
+        desc.raster ? *desc.raster : RasterState{0, 0, 0, 0, 0, 0, 1.0f, false, false, false};
     VkPipelineRasterizationStateCreateInfo rasterInfo{};
     rasterInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
     rasterInfo.depthClampEnable = raster.depthClampEnable;
     rasterInfo.rasterizerDiscardEnable = raster.rasterizerDiscardEnable;
     rasterInfo.polygonMode = vkpipeline::polygonMode(raster.polygonMode);
     rasterInfo.cullMode = raster.cullMode & 3;
-    rasterInfo.frontFace = raster.frontFace == FrontFace::Clockwise ? VK_FRONT_FACE_CLOCKWISE
-                                                                    : VK_FRONT_FACE_COUNTER_CLOCKWISE;
+    rasterInfo.frontFace =
+        raster.frontFace == FrontFace::Clockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
     rasterInfo.depthBiasEnable = raster.depthBiasEnable;
     rasterInfo.depthBiasConstantFactor = raster.depthBiasConstant;
     rasterInfo.depthBiasClamp = raster.depthBiasClamp;
@@ -207,12 +214,18 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelin
 
     VkPipelineDepthStencilStateCreateInfo depthInfo{};
     depthInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    if (desc.depthStencil) {
+    if (desc.depthStencil)
+    {
         const DepthStencilState& d = *desc.depthStencil;
-        auto stencil = [](const StencilOpState& s) {
-            return VkStencilOpState{vkpipeline::stencilOp(s.failOp), vkpipeline::stencilOp(s.passOp),
-                                    vkpipeline::stencilOp(s.depthFailOp), vkpipeline::compareOp(s.compareOp),
-                                    s.compareMask, s.writeMask, s.reference};
+        auto stencil = [](const StencilOpState& s)
+        {
+            return VkStencilOpState{vkpipeline::stencilOp(s.failOp),
+                                    vkpipeline::stencilOp(s.passOp),
+                                    vkpipeline::stencilOp(s.depthFailOp),
+                                    vkpipeline::compareOp(s.compareOp),
+                                    s.compareMask,
+                                    s.writeMask,
+                                    s.reference};
         };
         depthInfo.depthTestEnable = d.depthTestEnable;
         depthInfo.depthWriteEnable = d.depthWriteEnable;
@@ -228,15 +241,17 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelin
     std::vector<VkPipelineColorBlendAttachmentState> blendAttachments;
     VkPipelineColorBlendStateCreateInfo blendInfo{};
     blendInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-    if (desc.blend) {
+    if (desc.blend)
+    {
         const BlendState& b = *desc.blend;
-        for (uint32_t i = 0; i < b.attachmentCount; ++i) {
+        for (uint32_t i = 0; i < b.attachmentCount; ++i)
+        {
             const BlendAttachment& a = b.attachments[i];
-            blendAttachments.push_back({a.blendEnable, vkpipeline::blendFactor(a.srcColorFactor),
-                                        vkpipeline::blendFactor(a.dstColorFactor), vkpipeline::blendOp(a.colorBlendOp),
-                                        vkpipeline::blendFactor(a.srcAlphaFactor),
-                                        vkpipeline::blendFactor(a.dstAlphaFactor), vkpipeline::blendOp(a.alphaBlendOp),
-                                        a.colorWriteMask & 0xFu});
+            blendAttachments.push_back(
+                {a.blendEnable, vkpipeline::blendFactor(a.srcColorFactor),
+                 vkpipeline::blendFactor(a.dstColorFactor), vkpipeline::blendOp(a.colorBlendOp),
+                 vkpipeline::blendFactor(a.srcAlphaFactor), vkpipeline::blendFactor(a.dstAlphaFactor),
+                 vkpipeline::blendOp(a.alphaBlendOp), a.colorWriteMask & 0xFu});
         }
         blendInfo.logicOpEnable = b.logicOpEnable;
         blendInfo.logicOp = vkpipeline::logicOp(b.logicOp);
@@ -290,9 +305,9 @@ void setDynamicStates(GraphicsPipeline* pipeline, const DynamicState* states)
     static_cast<VulkanGraphicsPipeline*>(pipeline)->dynamicStates = states;
 }
 
-ComputePipeline* createComputePipeline(ComputePass* basePass, ShaderModule* shader, DescriptorSetLayout* const* layouts,
-                                       uint32_t layoutCount, uint32_t localSizeX, uint32_t localSizeY,
-                                       uint32_t localSizeZ)
+ComputePipeline* createComputePipeline(ComputePass* basePass, ShaderModule* shader,
+                                       DescriptorSetLayout* const* layouts, uint32_t layoutCount,
+                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ)
 {
     auto* pass = static_cast<VulkanComputePass*>(basePass);
     VulkanRenderGraph* graph = pass->vulkanStage()->vulkanGraph();
@@ -309,10 +324,12 @@ ComputePipeline* createComputePipeline(ComputePass* basePass, ShaderModule* shad
     layoutInfo.pSetLayouts = setLayouts.data();
     vkCreatePipelineLayout(device, &layoutInfo, nullptr, &pipeline->layout);
 
-    if (layoutCount > 0 && graph->graphicsDevice) {
+    if (layoutCount > 0 && graph->graphicsDevice)
+    {
         const uint64_t setCount = VulkanComputePipeline::ownSetCount;
         pipeline->descriptorPool = graph->graphicsDevice->createDescriptorPool(1, &setCount, layouts);
-        graph->graphicsDevice->allocateDescriptorSets(pipeline->descriptorPool, layouts[0], setCount, pipeline->sets);
+        graph->graphicsDevice->allocateDescriptorSets(pipeline->descriptorPool, layouts[0], setCount,
+                                                      pipeline->sets);
     }
 
     vkpipeline::WorkGroupSpecialisation specialisation{};

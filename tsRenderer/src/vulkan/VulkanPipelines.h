@@ -4,23 +4,26 @@
 
 #include "gfx/GfxTypes.h"
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 class VulkanGraphicsPass;
 class VulkanComputePass;
 
-namespace gfx {
+namespace gfx
+{
 // The Vulkan back end's pipelines are the classes below.
-struct GraphicsPipeline {
+struct GraphicsPipeline
+{
 };
-struct ComputePipeline {
+struct ComputePipeline
+{
 };
 } // namespace gfx
 
-struct VulkanGraphicsPipeline : gfx::GraphicsPipeline {
+struct VulkanGraphicsPipeline : gfx::GraphicsPipeline
+{
     VulkanGraphicsPass* pass = nullptr;
     VkPipeline pipeline = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
@@ -33,7 +36,8 @@ struct VulkanGraphicsPipeline : gfx::GraphicsPipeline {
     std::vector<std::vector<uint32_t>> lastBoundOffsets;
 };
 
-struct VulkanComputePipeline : gfx::ComputePipeline {
+struct VulkanComputePipeline : gfx::ComputePipeline
+{
     static constexpr uint32_t ownSetCount = 64;
     VulkanComputePass* pass = nullptr;
     VkPipeline pipeline = VK_NULL_HANDLE;
@@ -42,10 +46,12 @@ struct VulkanComputePipeline : gfx::ComputePipeline {
     gfx::DescriptorPool* descriptorPool = nullptr;
 };
 
-namespace vkpipeline {
+namespace vkpipeline
+{
 
 // The pure parts of pipeline creation.
-struct VertexLayout {
+struct VertexLayout
+{
     std::vector<VkVertexInputAttributeDescription> attributes;
     uint32_t stride = 0;
 };
@@ -62,7 +68,8 @@ VkBlendOp blendOp(uint32_t value);
 // The Vulkan dynamic states of bits 1, 2, 4, 8 and 16, in that order.
 std::vector<VkDynamicState> dynamicStates(uint32_t bits);
 // The specialisation of a compute work-group size: constants 1, 2 and 3; none when x is 0.
-struct WorkGroupSpecialisation {
+struct WorkGroupSpecialisation
+{
     VkSpecializationMapEntry entries[3];
     uint32_t data[3];
     VkSpecializationInfo info;

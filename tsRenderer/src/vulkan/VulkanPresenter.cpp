@@ -12,7 +12,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 uint32_t screenWidth()
 {
@@ -75,11 +76,11 @@ void VulkanProgressBar::init()
     VkMemoryRequirements requirements{};
     vkGetImageMemoryRequirements(device, image, &requirements);
     uint32_t type = 0;
-    if (VulkanContext::findMemoryType(vulkanContext, requirements.memoryTypeBits,
-                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT,
-                                      &type) != 0)
-        VulkanContext::findMemoryType(vulkanContext, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT,
-                                      &type);
+    if (VulkanContext::findMemoryType(
+            vulkanContext, requirements.memoryTypeBits,
+            VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, &type) != 0)
+        VulkanContext::findMemoryType(vulkanContext, requirements.memoryTypeBits,
+                                      VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &type);
     VkMemoryAllocateInfo allocate{};
     allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     allocate.allocationSize = requirements.size;
@@ -91,7 +92,8 @@ void VulkanProgressBar::init()
     VkSubresourceLayout layout{};
     vkGetImageSubresourceLayout(device, image, &subresource, &layout);
     void* mapped = nullptr;
-    if (vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &mapped) == VK_SUCCESS) {
+    if (vkMapMemory(device, memory, 0, VK_WHOLE_SIZE, 0, &mapped) == VK_SUCCESS)
+    {
         const uint8_t green[4] = {0, 255, 0, 255};
         std::memcpy(static_cast<uint8_t*>(mapped) + layout.offset, green, sizeof(green));
         VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, memory, 0, VK_WHOLE_SIZE};
@@ -110,7 +112,8 @@ void VulkanProgressBar::record(VkCommandBuffer commandBuffer, VkImage swapchainI
 {
     if (!image)
         return;
-    if (!transitioned) {
+    if (!transitioned)
+    {
         VkImageMemoryBarrier barrier{};
         barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
         barrier.srcAccessMask = VK_ACCESS_HOST_WRITE_BIT;
@@ -121,8 +124,8 @@ void VulkanProgressBar::record(VkCommandBuffer commandBuffer, VkImage swapchainI
         barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.image = image;
         barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
-                             0, nullptr, 1, &barrier);
+        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0,
+                             nullptr, 0, nullptr, 1, &barrier);
         transitioned = true;
     }
     const int32_t length = int32_t(std::min(progress * width, width));
@@ -143,26 +146,30 @@ VulkanPresenter::VulkanPresenter()
 {
     target.setSlotCount(1);
     target.addSlotUsage(0, gfx::ImageUsage::TransferSrc);
-    target.create = {[](void* argument, void* user) -> void* {
+    target.create = {[](void* argument, void* user) -> void*
+                     {
                          auto* info = static_cast<VulkanTargetCreateInfo*>(argument);
-                         static_cast<VulkanPresenter*>(user)->createCommandBuffers(uint32_t(info->framesInFlight));
+                         static_cast<VulkanPresenter*>(user)->createCommandBuffers(
+                             uint32_t(info->framesInFlight));
                          return nullptr;
                      },
                      this};
-    target.acquire = {[](void* argument, void* user) -> void* {
+    target.acquire = {[](void* argument, void* user) -> void*
+                      {
                           auto* acquire = static_cast<VulkanAcquireArgument*>(argument);
                           return static_cast<VulkanPresenter*>(user)->acquireImage(uint32_t(acquire->frame),
                                                                                    acquire->renderFinished);
                       },
                       this};
-    target.record = {[](void* argument, void* user) -> void* {
-                         return static_cast<VulkanPresenter*>(user)->onRecord(*static_cast<uint32_t*>(argument));
-                     },
-                     this};
-    target.present = {[](void* argument, void* user) -> void* {
+    target.record = {
+        [](void* argument, void* user) -> void*
+        { return static_cast<VulkanPresenter*>(user)->onRecord(*static_cast<uint32_t*>(argument)); },
+        this};
+    target.present = {[](void* argument, void* user) -> void*
+                      {
                           auto* present = static_cast<VulkanPresentArgument*>(argument);
-                          static_cast<VulkanPresenter*>(user)->presentImage(uint32_t(present->frame), present->signal,
-                                                                            present->queue);
+                          static_cast<VulkanPresenter*>(user)->presentImage(uint32_t(present->frame),
+                                                                            present->signal, present->queue);
                           return nullptr;
                       },
                       this};
@@ -187,7 +194,8 @@ uint32_t VulkanPresenter::gridSizeFor(uint32_t count)
     return uint32_t(std::ceil(std::sqrt(double(count))));
 }
 
-VulkanPresenter::TileRect VulkanPresenter::tileRect(uint32_t index, uint32_t grid, uint32_t width, uint32_t height)
+VulkanPresenter::TileRect VulkanPresenter::tileRect(uint32_t index, uint32_t grid, uint32_t width,
+                                                    uint32_t height)
 {
     if (grid == 0)
         return {0, 0, width, height};
@@ -213,13 +221,16 @@ void VulkanPresenter::prepare()
 {
     if (prepared)
         return;
-    if (target.isSlotConnected(0)) {
+    if (target.isSlotConnected(0))
+    {
         gfx::AttachmentImage source = target.getSlotImage(0);
         blit = true;
         blitSourceWidth = source.width;
         blitSourceHeight = source.height;
         prepared = true;
-    } else {
+    }
+    else
+    {
         blit = false;
     }
     const TypedConfigVariable<bool>* setting = ConfigVariableStore::instance().getBool("ProgressBar");
@@ -265,7 +276,8 @@ VkSemaphore VulkanPresenter::acquireImage(uint32_t frame, VkSemaphore renderFini
     currentSignal = renderFinished;
     VkSemaphore wait = previousSignal;
     imageFresh = false;
-    if (acquireNeeded || !tiled) {
+    if (acquireNeeded || !tiled)
+    {
         VulkanContext& context = *vulkanContext;
         context.wsi.acquireNextImageKHR(context.device, context.swapchain, UINT64_MAX,
                                         context.imageAcquiredSemaphores[frame], VK_NULL_HANDLE,
@@ -316,10 +328,11 @@ void VulkanPresenter::recordCopy(uint32_t frame)
     VulkanContext& context = *vulkanContext;
     VkCommandBuffer commandBuffer = beginCommands(frame);
     VkImage swapchainImage = context.swapchainImages[context.currentImageIndex];
-    vkutil::transitionImageLayout(&commandBuffer, swapchainImage, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+    vkutil::transitionImageLayout(&commandBuffer, swapchainImage, VK_IMAGE_ASPECT_COLOR_BIT,
+                                  VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     vkutil::transitionImageLayout(&commandBuffer, sourceImage, VK_IMAGE_ASPECT_COLOR_BIT,
-                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                                  VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkImageCopy region{};
     region.srcSubresource = colourLayer();
     region.dstSubresource = colourLayer();
@@ -331,7 +344,8 @@ void VulkanPresenter::recordCopy(uint32_t frame)
 
 void VulkanPresenter::recordTile(uint32_t frame)
 {
-    if (!tiled) {
+    if (!tiled)
+    {
         recordBlit(frame, 0, 0, screenWidth(), screenHeight(), false);
         return;
     }
@@ -353,7 +367,8 @@ void VulkanPresenter::recordBlit(uint32_t frame, int32_t x, int32_t y, uint32_t 
                                   keep ? VK_IMAGE_LAYOUT_PRESENT_SRC_KHR : VK_IMAGE_LAYOUT_UNDEFINED,
                                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
     vkutil::transitionImageLayout(&commandBuffer, sourceImage, VK_IMAGE_ASPECT_COLOR_BIT,
-                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+                                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+                                  VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
     VkImageBlit region{};
     region.srcSubresource = colourLayer();
     region.srcOffsets[1] = {int32_t(blitSourceWidth), int32_t(blitSourceHeight), 1};
@@ -362,7 +377,8 @@ void VulkanPresenter::recordBlit(uint32_t frame, int32_t x, int32_t y, uint32_t 
     region.dstOffsets[1] = {x + int32_t(w), y + int32_t(h), 1};
     vkCmdBlitImage(commandBuffer, sourceImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region, VK_FILTER_LINEAR);
-    if (withBar) {
+    if (withBar)
+    {
         progressBar.advance();
         progressBar.record(commandBuffer, swapchainImage);
     }

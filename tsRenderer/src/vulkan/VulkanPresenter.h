@@ -7,15 +7,15 @@
 #include "ProgressBarBase.h"
 #include "gfx/RenderGraph.h"
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
+#include <vulkan/vulkan.h>
 
-class VulkanProgressBar : public ProgressBarBase {
-public:
+class VulkanProgressBar : public ProgressBarBase
+{
+  public:
     ~VulkanProgressBar() override;
     // Reads the bar's size and makes its one green texel (once; a second call keeps the image).
     void init() override;
@@ -29,8 +29,9 @@ public:
     bool transitioned = false;
 };
 
-class VulkanPresenter : public Presenter {
-public:
+class VulkanPresenter : public Presenter
+{
+  public:
     VulkanPresenter();
     ~VulkanPresenter() override;
 
@@ -44,10 +45,12 @@ public:
     void presentImage(uint32_t frame, VkSemaphore signal, VkQueue queue);
 
     // The tile rectangle of a mosaic tile on a screen: x, y, width, height.
-    struct TileRect {
+    struct TileRect
+    {
         uint32_t x, y, width, height;
     };
-    static TileRect tileRect(uint32_t tileIndex, uint32_t gridSize, uint32_t screenWidth, uint32_t screenHeight);
+    static TileRect tileRect(uint32_t tileIndex, uint32_t gridSize, uint32_t screenWidth,
+                             uint32_t screenHeight);
     static uint32_t gridSizeFor(uint32_t tileCount);
 
     bool isBlit() const { return blit; }
@@ -55,7 +58,7 @@ public:
     uint32_t getGridSize() const { return gridSize; }
     const VulkanProgressBar& getProgressBar() const { return progressBar; }
 
-private:
+  private:
     void prepare();
     void recordCopy(uint32_t frame);
     void recordTile(uint32_t frame);

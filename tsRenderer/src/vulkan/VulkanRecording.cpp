@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <vector>
 
-namespace vkrecord {
+namespace vkrecord
+{
 
-namespace {
+namespace
+{
 
 // The dynamic offsets of one set for the slot, appended to `out`; returns the offsets consumed.
 uint64_t appendSetOffsets(const gfx::DescriptorSet* set, const uint32_t* dynamicOffsets, uint64_t cursor,
@@ -20,7 +22,8 @@ uint64_t appendSetOffsets(const gfx::DescriptorSet* set, const uint32_t* dynamic
     if (!set || !set->layout)
         return 0;
     uint64_t count = std::min<uint64_t>(set->layout->dynamicCount, limit);
-    for (uint64_t j = 0; j < count; ++j) {
+    for (uint64_t j = 0; j < count; ++j)
+    {
         uint64_t slice = j < set->dynamicStrides.size() ? set->dynamicStrides[j] : 0;
         out.push_back(uint32_t(dynamicOffsets[cursor + j] + slice * frameSlot));
     }
@@ -42,20 +45,25 @@ void bindBuffersAndDraw(VulkanCommandWriter& writer, const DrawArguments& draws,
 
 } // namespace
 
-void applyDynamicState(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline, const gfx::DynamicState& state)
+void applyDynamicState(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline,
+                       const gfx::DynamicState& state)
 {
     const uint32_t bits = pipeline.dynamicStateBits;
-    if (bits & gfx::DynamicStateBit::Viewport) {
+    if (bits & gfx::DynamicStateBit::Viewport)
+    {
         pipeline.scratchViewports.clear();
-        for (uint32_t i = 0; i < state.viewportCount; ++i) {
+        for (uint32_t i = 0; i < state.viewportCount; ++i)
+        {
             const gfx::Viewport& v = state.viewports[i];
             pipeline.scratchViewports.push_back({v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth});
         }
         writer.setViewport(0, uint32_t(pipeline.scratchViewports.size()), pipeline.scratchViewports.data());
     }
-    if (bits & gfx::DynamicStateBit::Scissor) {
+    if (bits & gfx::DynamicStateBit::Scissor)
+    {
         pipeline.scratchScissors.clear();
-        for (uint32_t i = 0; i < state.scissorCount; ++i) {
+        for (uint32_t i = 0; i < state.scissorCount; ++i)
+        {
             const gfx::Rect& r = state.scissors[i];
             pipeline.scratchScissors.push_back({{r.x, r.y}, {r.width, r.height}});
         }
@@ -69,15 +77,18 @@ void applyDynamicState(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipe
         writer.setBlendConstants(state.blendConstants);
     if (bits & gfx::DynamicStateBit::DepthBounds)
         writer.setDepthBounds(state.minDepthBounds, state.maxDepthBounds);
-    if (bits & gfx::DynamicStateBit::StencilCompareMask) {
+    if (bits & gfx::DynamicStateBit::StencilCompareMask)
+    {
         writer.setStencilCompareMask(VK_STENCIL_FACE_BACK_BIT, state.backCompareMask);
         writer.setStencilCompareMask(VK_STENCIL_FACE_FRONT_BIT, state.frontCompareMask);
     }
-    if (bits & gfx::DynamicStateBit::StencilWriteMask) {
+    if (bits & gfx::DynamicStateBit::StencilWriteMask)
+    {
         writer.setStencilWriteMask(VK_STENCIL_FACE_BACK_BIT, state.backWriteMask);
         writer.setStencilWriteMask(VK_STENCIL_FACE_FRONT_BIT, state.frontWriteMask);
     }
-    if (bits & gfx::DynamicStateBit::StencilReference) {
+    if (bits & gfx::DynamicStateBit::StencilReference)
+    {
         writer.setStencilReference(VK_STENCIL_FACE_BACK_BIT, state.backReference);
         writer.setStencilReference(VK_STENCIL_FACE_FRONT_BIT, state.frontReference);
     }
@@ -96,9 +107,11 @@ void recordDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline, 
     std::vector<VkDescriptorSet> handles(setCount);
     std::vector<uint32_t> offsets;
     std::vector<size_t> offsetsAfter(setCount);
-    for (uint64_t d = 0; d < draws.drawCount; ++d) {
+    for (uint64_t d = 0; d < draws.drawCount; ++d)
+    {
         offsets.clear();
-        for (uint32_t k = 0; k < setCount; ++k) {
+        for (uint32_t k = 0; k < setCount; ++k)
+        {
             const gfx::DescriptorSet* set = draws.sets[setCursor++];
             handles[k] = handleOf(set);
             offsetCursor += appendSetOffsets(set, draws.dynamicOffsets, offsetCursor, frameSlot, offsets);
@@ -106,19 +119,23 @@ void recordDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline, 
         }
         uint32_t skipped = 0;
         while (skipped < setCount && pipeline.lastBoundSets[skipped] == handles[skipped] &&
-               std::equal(pipeline.lastBoundOffsets[skipped].begin(), pipeline.lastBoundOffsets[skipped].end(),
-                          offsets.begin(), offsets.begin() + std::ptrdiff_t(offsetsAfter[skipped])) &&
+               std::equal(pipeline.lastBoundOffsets[skipped].begin(),
+                          pipeline.lastBoundOffsets[skipped].end(), offsets.begin(),
+                          offsets.begin() + std::ptrdiff_t(offsetsAfter[skipped])) &&
                pipeline.lastBoundOffsets[skipped].size() == offsetsAfter[skipped])
             ++skipped;
-        for (uint32_t k = 0; k < setCount; ++k) {
+        for (uint32_t k = 0; k < setCount; ++k)
+        {
             pipeline.lastBoundSets[k] = handles[k];
-            pipeline.lastBoundOffsets[k].assign(offsets.begin(), offsets.begin() + std::ptrdiff_t(offsetsAfter[k]));
+            pipeline.lastBoundOffsets[k].assign(offsets.begin(),
+                                                offsets.begin() + std::ptrdiff_t(offsetsAfter[k]));
         }
-        if (skipped < setCount) {
+        if (skipped < setCount)
+        {
             size_t firstOffset = skipped > 0 ? offsetsAfter[skipped - 1] : 0;
             uint32_t offsetCount = uint32_t(offsets.size() - firstOffset);
-            writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, skipped, setCount - skipped,
-                                      handles.data() + skipped, offsetCount,
+            writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, skipped,
+                                      setCount - skipped, handles.data() + skipped, offsetCount,
                                       offsetCount ? offsets.data() + firstOffset : nullptr);
         }
         if (pipeline.dynamicStateBits && pipeline.dynamicStates)
@@ -140,9 +157,11 @@ void recordIndirectDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pi
     uint64_t offsetCursor = 0;
     std::vector<VkDescriptorSet> handles(setCount);
     std::vector<uint32_t> offsets;
-    for (uint64_t d = 0; d < draws.drawCount; ++d) {
+    for (uint64_t d = 0; d < draws.drawCount; ++d)
+    {
         offsets.clear();
-        for (uint32_t k = 0; k < setCount; ++k) {
+        for (uint32_t k = 0; k < setCount; ++k)
+        {
             const gfx::DescriptorSet* set = draws.sets[setCursor++];
             handles[k] = handleOf(set);
             offsetCursor += appendSetOffsets(set, draws.dynamicOffsets, offsetCursor, frameSlot, offsets);
@@ -150,8 +169,9 @@ void recordIndirectDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pi
         if (offsets.size() > maxOffsetsPerDraw)
             offsets.resize(maxOffsetsPerDraw);
         if (setCount)
-            writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, 0, setCount, handles.data(),
-                                      uint32_t(offsets.size()), offsets.empty() ? nullptr : offsets.data());
+            writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, 0, setCount,
+                                      handles.data(), uint32_t(offsets.size()),
+                                      offsets.empty() ? nullptr : offsets.data());
         if (pipeline.dynamicStateBits && pipeline.dynamicStates)
             applyDynamicState(writer, pipeline, pipeline.dynamicStates[d]);
         gfx::IndirectDrawRecord& record = sliceRecords[firstRecord + d];
@@ -160,23 +180,26 @@ void recordIndirectDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pi
         record.vertexOffset = 0;
         record.firstInstance = 0;
         bindBuffersAndDraw(writer, draws, d);
-        writer.drawIndexedIndirect(indirectBuffer, sliceOffset + (firstRecord + d) * sizeof(gfx::IndirectDrawRecord),
-                                   1, 0);
+        writer.drawIndexedIndirect(indirectBuffer,
+                                   sliceOffset + (firstRecord + d) * sizeof(gfx::IndirectDrawRecord), 1, 0);
     }
 }
 
-void recordDispatch(VulkanCommandWriter& writer, VkPipeline pipeline, VkPipelineLayout layout, uint32_t frameSlot,
-                    uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t setCount,
-                    gfx::DescriptorSet* const* sets, uint32_t dynamicOffsetCount, const uint32_t* dynamicOffsets)
+void recordDispatch(VulkanCommandWriter& writer, VkPipeline pipeline, VkPipelineLayout layout,
+                    uint32_t frameSlot, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ,
+                    uint32_t setCount, gfx::DescriptorSet* const* sets, uint32_t dynamicOffsetCount,
+                    const uint32_t* dynamicOffsets)
 {
     constexpr uint32_t maxOffsets = 16;
     std::vector<VkDescriptorSet> handles;
     std::vector<uint32_t> offsets;
     uint64_t cursor = 0;
     const uint32_t offsetLimit = std::min(dynamicOffsetCount, maxOffsets);
-    for (uint32_t k = 0; k < setCount; ++k) {
+    for (uint32_t k = 0; k < setCount; ++k)
+    {
         handles.push_back(handleOf(sets[k]));
-        cursor += appendSetOffsets(sets[k], dynamicOffsets, cursor, frameSlot, offsets, offsetLimit - offsets.size());
+        cursor += appendSetOffsets(sets[k], dynamicOffsets, cursor, frameSlot, offsets,
+                                   offsetLimit - offsets.size());
     }
     writer.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
     if (setCount)
@@ -187,7 +210,8 @@ void recordDispatch(VulkanCommandWriter& writer, VkPipeline pipeline, VkPipeline
 
 } // namespace vkrecord
 
-namespace {
+namespace
+{
 
 VulkanCommandWriter writerFor(const VulkanCommandListEntry& entry)
 {
@@ -212,10 +236,13 @@ void beginSecondary(VkCommandBuffer commandBuffer, VkCommandBufferUsageFlags usa
 void execute(VkCommandBuffer primary, VulkanCommandList* list, uint32_t frame)
 {
     const VulkanCommandListEntry& entry = list->entries[list->allFrames ? frame % list->entryCount : 0];
-    if (entry.isStream) {
+    if (entry.isStream)
+    {
         VulkanCommandReplayer replayer(primary, entry.stream());
         replayer.executeAll();
-    } else {
+    }
+    else
+    {
         VkCommandBuffer secondary = entry.commandBuffer();
         vkCmdExecuteCommands(primary, 1, &secondary);
     }
@@ -223,7 +250,8 @@ void execute(VkCommandBuffer primary, VulkanCommandList* list, uint32_t frame)
 
 } // namespace
 
-namespace gfx {
+namespace gfx
+{
 
 CommandList* beginRecording(GraphicsPass* basePass)
 {
@@ -235,7 +263,8 @@ CommandList* beginRecording(GraphicsPass* basePass)
         return pool.acquireStream();
     VulkanCommandList* list = pool.acquireSecondary();
     beginSecondary(list->entries[0].commandBuffer(),
-                   VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT | VK_COMMAND_BUFFER_USAGE_RENDER_PASS_CONTINUE_BIT,
+                   VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT |
+                       VK_COMMAND_BUFFER_USAGE_RENDER_PASS_CONTINUE_BIT,
                    pass->renderPass);
     return list;
 }
@@ -263,41 +292,48 @@ CommandList* beginComputeRecording(ComputePass* basePass)
     if (graph->usesCommandStreams())
         return pool.acquireStream();
     VulkanCommandList* list = pool.acquireSecondary();
-    beginSecondary(list->entries[0].commandBuffer(), VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT, VK_NULL_HANDLE);
+    beginSecondary(list->entries[0].commandBuffer(), VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT,
+                   VK_NULL_HANDLE);
     return list;
 }
 
-void recordDraws(GraphicsPipeline* basePipeline, CommandList* baseList, uint64_t drawCount, const uint32_t* indexCounts,
-                 Buffer* const* vertexBuffers, Buffer* const* indexBuffers, DescriptorSet* const* sets,
-                 const uint32_t* dynamicOffsets, const uint32_t* firstIndices, const uint32_t* vertexOffsets)
+void recordDraws(GraphicsPipeline* basePipeline, CommandList* baseList, uint64_t drawCount,
+                 const uint32_t* indexCounts, Buffer* const* vertexBuffers, Buffer* const* indexBuffers,
+                 DescriptorSet* const* sets, const uint32_t* dynamicOffsets, const uint32_t* firstIndices,
+                 const uint32_t* vertexOffsets)
 {
     auto* pipeline = static_cast<VulkanGraphicsPipeline*>(basePipeline);
     auto* list = static_cast<VulkanCommandList*>(baseList);
-    const vkrecord::DrawArguments draws{drawCount, indexCounts, vertexBuffers, indexBuffers,
-                                        sets,      dynamicOffsets, firstIndices, vertexOffsets};
-    if (list->allFrames) {
-        for (uint32_t f = 0; f < list->entryCount; ++f) {
+    const vkrecord::DrawArguments draws{drawCount, indexCounts,    vertexBuffers, indexBuffers,
+                                        sets,      dynamicOffsets, firstIndices,  vertexOffsets};
+    if (list->allFrames)
+    {
+        for (uint32_t f = 0; f < list->entryCount; ++f)
+        {
             VulkanCommandWriter writer = writerFor(list->entries[f]);
             vkrecord::recordDraws(writer, *pipeline, f, draws);
         }
         return;
     }
     VulkanCommandWriter writer = writerFor(list->entries[0]);
-    vkrecord::recordDraws(writer, *pipeline, pipeline->pass->vulkanStage()->vulkanGraph()->currentFrame(), draws);
+    vkrecord::recordDraws(writer, *pipeline, pipeline->pass->vulkanStage()->vulkanGraph()->currentFrame(),
+                          draws);
 }
 
 void recordIndirectDraws(GraphicsPipeline* basePipeline, CommandList* baseList, uint64_t drawCount,
-                         const uint32_t* indexCounts, Buffer* const* vertexBuffers, Buffer* const* indexBuffers,
-                         DescriptorSet* const* sets, const uint32_t* dynamicOffsets, IndirectDrawBuffer* indirectBuffer,
+                         const uint32_t* indexCounts, Buffer* const* vertexBuffers,
+                         Buffer* const* indexBuffers, DescriptorSet* const* sets,
+                         const uint32_t* dynamicOffsets, IndirectDrawBuffer* indirectBuffer,
                          uint64_t firstRecord)
 {
     auto* pipeline = static_cast<VulkanGraphicsPipeline*>(basePipeline);
     auto* list = static_cast<VulkanCommandList*>(baseList);
     VulkanDevice* device = pipeline->pass->vulkanStage()->vulkanGraph()->graphicsDevice;
-    const vkrecord::DrawArguments draws{drawCount, indexCounts, vertexBuffers, indexBuffers,
-                                        sets,      dynamicOffsets, nullptr,     nullptr};
+    const vkrecord::DrawArguments draws{drawCount, indexCounts,    vertexBuffers, indexBuffers,
+                                        sets,      dynamicOffsets, nullptr,       nullptr};
     Buffer* buffer = indirectBuffer->buffer;
-    for (uint32_t f = 0; f < list->entryCount; ++f) {
+    for (uint32_t f = 0; f < list->entryCount; ++f)
+    {
         VulkanCommandWriter writer = writerFor(list->entries[f]);
         auto* records = reinterpret_cast<IndirectDrawRecord*>(device->getFrameDataAt(buffer, f));
         vkrecord::recordIndirectDraws(writer, *pipeline, f, draws, buffer->buffer, f * buffer->size, records,
@@ -306,15 +342,15 @@ void recordIndirectDraws(GraphicsPipeline* basePipeline, CommandList* baseList, 
 }
 
 void recordDispatch(ComputePipeline* basePipeline, CommandList* baseList, uint32_t groupsX, uint32_t groupsY,
-                    uint32_t groupsZ, uint32_t setCount, DescriptorSet* const* sets, uint32_t dynamicOffsetCount,
-                    const uint32_t* dynamicOffsets)
+                    uint32_t groupsZ, uint32_t setCount, DescriptorSet* const* sets,
+                    uint32_t dynamicOffsetCount, const uint32_t* dynamicOffsets)
 {
     auto* pipeline = static_cast<VulkanComputePipeline*>(basePipeline);
     auto* list = static_cast<VulkanCommandList*>(baseList);
     VulkanCommandWriter writer = writerFor(list->entries[0]);
     vkrecord::recordDispatch(writer, pipeline->pipeline, pipeline->layout,
-                             pipeline->pass->vulkanStage()->vulkanGraph()->currentFrame(), groupsX, groupsY, groupsZ,
-                             setCount, sets, dynamicOffsetCount, dynamicOffsets);
+                             pipeline->pass->vulkanStage()->vulkanGraph()->currentFrame(), groupsX, groupsY,
+                             groupsZ, setCount, sets, dynamicOffsetCount, dynamicOffsets);
 }
 
 void endRecording(GraphicsPass*, CommandList* list)
@@ -340,7 +376,8 @@ void executeComputeRecording(ComputePass* basePass, CommandList* list)
 
 void freeRecording(GraphicsPass* basePass, CommandList* list)
 {
-    static_cast<VulkanGraphicsPass*>(basePass)->vulkanStage()->allFramesPool.free(static_cast<VulkanCommandList*>(list));
+    static_cast<VulkanGraphicsPass*>(basePass)->vulkanStage()->allFramesPool.free(
+        static_cast<VulkanCommandList*>(list));
 }
 
 } // namespace gfx

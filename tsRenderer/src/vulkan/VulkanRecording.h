@@ -9,17 +9,19 @@
 
 #include <cstdint>
 
-namespace vkrecord {
+namespace vkrecord
+{
 
-struct DrawArguments {
+struct DrawArguments
+{
     uint64_t drawCount;
     const uint32_t* indexCounts;
     gfx::Buffer* const* vertexBuffers;
     gfx::Buffer* const* indexBuffers;
-    gfx::DescriptorSet* const* sets;        // set count per draw, in turn
-    const uint32_t* dynamicOffsets;         // each set's dynamic bindings, in turn
-    const uint32_t* firstIndices;           // null: 0
-    const uint32_t* vertexOffsets;          // null: 0
+    gfx::DescriptorSet* const* sets; // set count per draw, in turn
+    const uint32_t* dynamicOffsets;  // each set's dynamic bindings, in turn
+    const uint32_t* firstIndices;    // null: 0
+    const uint32_t* vertexOffsets;   // null: 0
 };
 
 // Binds the pipeline, then per draw: the sets (skipping a leading run bound unchanged before in this
@@ -34,10 +36,12 @@ void recordIndirectDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pi
                          const DrawArguments& draws, VkBuffer indirectBuffer, uint64_t sliceOffset,
                          gfx::IndirectDrawRecord* sliceRecords, uint64_t firstRecord);
 
-void recordDispatch(VulkanCommandWriter& writer, VkPipeline pipeline, VkPipelineLayout layout, uint32_t frameSlot,
-                    uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ, uint32_t setCount,
-                    gfx::DescriptorSet* const* sets, uint32_t dynamicOffsetCount, const uint32_t* dynamicOffsets);
+void recordDispatch(VulkanCommandWriter& writer, VkPipeline pipeline, VkPipelineLayout layout,
+                    uint32_t frameSlot, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ,
+                    uint32_t setCount, gfx::DescriptorSet* const* sets, uint32_t dynamicOffsetCount,
+                    const uint32_t* dynamicOffsets);
 
-void applyDynamicState(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline, const gfx::DynamicState& state);
+void applyDynamicState(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline,
+                       const gfx::DynamicState& state);
 
 } // namespace vkrecord

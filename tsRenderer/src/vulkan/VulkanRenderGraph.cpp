@@ -14,15 +14,18 @@ void VulkanBarrierBatch::record(VkCommandBuffer commandBuffer) const
 {
     if (!used)
         return;
-    vkCmdPipelineBarrier(commandBuffer, srcStageMask ? srcStageMask : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT),
-                         dstStageMask ? dstStageMask : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT), dependencyFlags,
-                         uint32_t(memoryBarriers.size()), memoryBarriers.data(), uint32_t(bufferBarriers.size()),
-                         bufferBarriers.data(), uint32_t(imageBarriers.size()), imageBarriers.data());
+    vkCmdPipelineBarrier(
+        commandBuffer, srcStageMask ? srcStageMask : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT),
+        dstStageMask ? dstStageMask : VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT),
+        dependencyFlags, uint32_t(memoryBarriers.size()), memoryBarriers.data(),
+        uint32_t(bufferBarriers.size()), bufferBarriers.data(), uint32_t(imageBarriers.size()),
+        imageBarriers.data());
 }
 
 void VulkanPassWork::recordClears(VkCommandBuffer commandBuffer, const gfx::RenderGraphNode& node) const
 {
-    for (size_t i = 0; i < clearedSlots.size(); ++i) {
+    for (size_t i = 0; i < clearedSlots.size(); ++i)
+    {
         const uint64_t slot = clearedSlots[i];
         const gfx::Attachment* constant = node.connections[slot];
         const gfx::ImageView* view = node.attachments[slot].value.image.view;
@@ -33,12 +36,13 @@ void VulkanPassWork::recordClears(VkCommandBuffer commandBuffer, const gfx::Rend
         for (int c = 0; c < 4; ++c)
             colour.uint32[c] = constant->value.constant.components.u[c];
         vkutil::transitionImageLayoutRange(&commandBuffer, image.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                           VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, image.mips, image.layers);
+                                           VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, image.mips,
+                                           image.layers);
         VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, image.mips, 0, image.layers};
         vkCmdClearColorImage(commandBuffer, image.image, VK_IMAGE_LAYOUT_GENERAL, &colour, 1, &range);
         vkutil::transitionImageLayoutRange(&commandBuffer, image.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                           VK_IMAGE_LAYOUT_GENERAL, VkImageLayout(clearedFinalLayouts[i]), image.mips,
-                                           image.layers);
+                                           VK_IMAGE_LAYOUT_GENERAL, VkImageLayout(clearedFinalLayouts[i]),
+                                           image.mips, image.layers);
     }
 }
 
@@ -53,7 +57,8 @@ VulkanPassWork* passWork(gfx::RenderGraphNode* node)
     return nullptr;
 }
 
-namespace {
+namespace
+{
 
 void beginPrimary(VkCommandBuffer commandBuffer)
 {
@@ -93,15 +98,19 @@ VulkanStage* VulkanGraphicsPass::vulkanStage() const
 std::vector<VkClearValue> VulkanGraphicsPass::clearValues() const
 {
     std::vector<VkClearValue> values(attachmentCount, VkClearValue{});
-    for (uint32_t i = 0; i < attachmentCount && i < connections.size(); ++i) {
+    for (uint32_t i = 0; i < attachmentCount && i < connections.size(); ++i)
+    {
         const gfx::Attachment* source = connections[i];
         if (!source || source->kind != gfx::AttachmentKind::Constant)
             continue;
         const gfx::ConstantValue& constant = source->value.constant;
-        if (formats[i] == gfx::PixelFormat::Depth) {
+        if (formats[i] == gfx::PixelFormat::Depth)
+        {
             values[i].depthStencil.depth = constant.components.f[0];
             values[i].depthStencil.stencil = uint32_t(constant.components.f[1]);
-        } else {
+        }
+        else
+        {
             for (int c = 0; c < 4; ++c)
                 values[i].color.uint32[c] = constant.components.u[c];
         }
@@ -125,7 +134,8 @@ void VulkanGraphicsPass::beginFrame(uint32_t, VkCommandBuffer commandBuffer, boo
     begin.clearValueCount = uint32_t(values.size());
     begin.pClearValues = values.data();
     vkCmdBeginRenderPass(commandBuffer, &begin,
-                         inlineContents ? VK_SUBPASS_CONTENTS_INLINE : VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS);
+                         inlineContents ? VK_SUBPASS_CONTENTS_INLINE
+                                        : VK_SUBPASS_CONTENTS_SECONDARY_COMMAND_BUFFERS);
 }
 
 void VulkanGraphicsPass::endFrame(VkCommandBuffer commandBuffer)
@@ -138,7 +148,10 @@ void VulkanGraphicsPass::endFrame(VkCommandBuffer commandBuffer)
 
 // ---- Stage --------------------------------------------------------------------------------------
 
-VulkanStage::VulkanStage(VulkanRenderGraph* owner, uint32_t frames) : gfx::Stage(owner), framesInFlight(frames) {}
+VulkanStage::VulkanStage(VulkanRenderGraph* owner, uint32_t frames)
+    : gfx::Stage(owner), framesInFlight(frames)
+{
+}
 
 VulkanStage::~VulkanStage()
 {
@@ -157,10 +170,12 @@ VulkanRenderGraph* VulkanStage::vulkanGraph() const
 }
 
 gfx::GraphicsPass* VulkanStage::newGraphicsPass(const gfx::GraphicsPassDesc& desc, uint32_t inputCount,
-                                                const gfx::InputSlotDesc* inputDescs, uint32_t resourceOutputCount,
+                                                const gfx::InputSlotDesc* inputDescs,
+                                                uint32_t resourceOutputCount,
                                                 const gfx::ResourceOutputDesc* resourceOutputDescs)
 {
-    return new VulkanGraphicsPass(this, desc, inputCount, inputDescs, resourceOutputCount, resourceOutputDescs);
+    return new VulkanGraphicsPass(this, desc, inputCount, inputDescs, resourceOutputCount,
+                                  resourceOutputDescs);
 }
 
 gfx::ComputePass* VulkanStage::newComputePass(uint32_t inputCount, const gfx::InputSlotDesc* inputDescs,
@@ -175,11 +190,13 @@ void VulkanStage::createCommandPools(VkDevice device, uint32_t queueFamilyIndex)
     for (uint32_t f = 0; f < framesInFlight; ++f)
         framePools[f].init(device, queueFamilyIndex, VK_COMMAND_POOL_CREATE_TRANSIENT_BIT);
     allFramesPool.init(device, queueFamilyIndex, VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT);
-    for (gfx::RenderGraphNode* node : nodes) {
+    for (gfx::RenderGraphNode* node : nodes)
+    {
         VulkanPassWork* work = passWork(node);
         if (!work)
             continue;
-        for (uint32_t f = 0; f < framesInFlight; ++f) {
+        for (uint32_t f = 0; f < framesInFlight; ++f)
+        {
             VkCommandBufferAllocateInfo info{};
             info.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
             info.commandPool = framePools[f].getPool();
@@ -194,8 +211,9 @@ void VulkanStage::createCommandPools(VkDevice device, uint32_t queueFamilyIndex)
 
 VulkanRenderGraph::VulkanRenderGraph(uint32_t useCommandStreams, uint32_t frames, VkDevice vkDevice,
                                      VulkanDevice* deviceObjects, uint32_t family)
-    : VulkanFrameGraph(useCommandStreams), framesInFlight(frames < maxFramesInFlight ? frames : maxFramesInFlight),
-      device(vkDevice), graphicsDevice(deviceObjects), queueFamilyIndex(family)
+    : VulkanFrameGraph(useCommandStreams),
+      framesInFlight(frames < maxFramesInFlight ? frames : maxFramesInFlight), device(vkDevice),
+      graphicsDevice(deviceObjects), queueFamilyIndex(family)
 {
 }
 
@@ -218,18 +236,23 @@ uint32_t VulkanRenderGraph::currentFrame() const
 
 bool VulkanRenderGraph::compile()
 {
-    if (objects) {
-        Logger::instance().log(LogLevel::Error, 2048, "A render graph is compiled once; make a new graph instead.");
+    if (objects)
+    {
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "A render graph is compiled once; make a new graph instead.");
         return false;
     }
-    if (!graphicsDevice || !device) {
-        Logger::instance().log(LogLevel::Error, 2048, "The render graph has no Vulkan device to compile for.");
+    if (!graphicsDevice || !device)
+    {
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "The render graph has no Vulkan device to compile for.");
         return false;
     }
     if (!sortNodes())
         return false;
-    objects = std::make_unique<VulkanGraphObjects>(graphicsDevice, device, sortedNodes.data(), sortedNodes.size(),
-                                                   externalTargets.data(), externalTargets.size());
+    objects =
+        std::make_unique<VulkanGraphObjects>(graphicsDevice, device, sortedNodes.data(), sortedNodes.size(),
+                                             externalTargets.data(), externalTargets.size());
     objects->build();
     for (gfx::Stage* stage : stages)
         static_cast<VulkanStage*>(stage)->createCommandPools(device, queueFamilyIndex);
@@ -238,7 +261,8 @@ bool VulkanRenderGraph::compile()
     workers = std::make_unique<ts::ThreadPool>(ts::defaultPoolWorkerCount(), stages.size());
 
     VulkanTargetCreateInfo info{device, framesInFlight, graphicsDevice};
-    for (gfx::RenderGraphNode* node : externalTargets) {
+    for (gfx::RenderGraphNode* node : externalTargets)
+    {
         if (node->type != gfx::NodeType::ExternalTarget)
             continue;
         const gfx::TargetHook& create = static_cast<gfx::ExternalTarget*>(node)->create;
@@ -250,7 +274,8 @@ bool VulkanRenderGraph::compile()
 
 void VulkanRenderGraph::release()
 {
-    for (gfx::RenderGraphNode* node : externalTargets) {
+    for (gfx::RenderGraphNode* node : externalTargets)
+    {
         if (node->type != gfx::NodeType::ExternalTarget)
             continue;
         const gfx::TargetHook& destroy = static_cast<gfx::ExternalTarget*>(node)->destroy;
@@ -267,14 +292,19 @@ void VulkanRenderGraph::beginFrameRecording()
 {
     const uint32_t frame = currentFrame();
     const bool inlineContents = usesCommandStreams();
-    for (gfx::Stage* base : stages) {
+    for (gfx::Stage* base : stages)
+    {
         auto* stage = static_cast<VulkanStage*>(base);
         stage->framePools[frame].reset(0);
-        for (gfx::RenderGraphNode* node : stage->nodes) {
-            if (node->type == gfx::NodeType::GraphicsPass) {
+        for (gfx::RenderGraphNode* node : stage->nodes)
+        {
+            if (node->type == gfx::NodeType::GraphicsPass)
+            {
                 auto* pass = static_cast<VulkanGraphicsPass*>(node);
                 pass->beginFrame(frame, pass->primaries[frame], inlineContents);
-            } else if (node->type == gfx::NodeType::ComputePass) {
+            }
+            else if (node->type == gfx::NodeType::ComputePass)
+            {
                 auto* pass = static_cast<VulkanComputePass*>(node);
                 pass->beginFrame(frame, pass->primaries[frame]);
             }
@@ -295,12 +325,17 @@ void VulkanRenderGraph::runStageCallbacks()
 void VulkanRenderGraph::endFrameRecording()
 {
     const uint32_t frame = currentFrame();
-    for (gfx::Stage* stage : stages) {
-        for (gfx::RenderGraphNode* node : stage->nodes) {
-            if (node->type == gfx::NodeType::GraphicsPass) {
+    for (gfx::Stage* stage : stages)
+    {
+        for (gfx::RenderGraphNode* node : stage->nodes)
+        {
+            if (node->type == gfx::NodeType::GraphicsPass)
+            {
                 auto* pass = static_cast<VulkanGraphicsPass*>(node);
                 pass->endFrame(pass->primaries[frame]);
-            } else if (node->type == gfx::NodeType::ComputePass) {
+            }
+            else if (node->type == gfx::NodeType::ComputePass)
+            {
                 auto* pass = static_cast<VulkanComputePass*>(node);
                 pass->endFrame(pass->primaries[frame]);
             }
@@ -318,15 +353,16 @@ void VulkanRenderGraph::appendPrimaryCommandBuffers(std::vector<VkCommandBuffer>
 
 // ---- gfx operations -----------------------------------------------------------------------------
 
-namespace gfx {
+namespace gfx
+{
 
 RenderGraph* createRenderGraph(Queue*, uint32_t useCommandStreams)
 {
     VulkanContext* context = vulkanContext;
     if (!context)
         return new VulkanRenderGraph(useCommandStreams, 3, VK_NULL_HANDLE, nullptr, 0);
-    return new VulkanRenderGraph(useCommandStreams, context->framesInFlight, context->device, context->graphicsDevice,
-                                 context->queueFamilyIndex);
+    return new VulkanRenderGraph(useCommandStreams, context->framesInFlight, context->device,
+                                 context->graphicsDevice, context->queueFamilyIndex);
 }
 
 void destroyRenderGraph(Queue* queue, RenderGraph* graph)

@@ -8,12 +8,11 @@
 #include "vulkan/VulkanCommandBufferPool.h"
 #include "vulkan/VulkanFrameGraph.h"
 
-#include <vulkan/vulkan.h>
-
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 class VulkanDevice;
 class VulkanGraphObjects;
@@ -24,7 +23,8 @@ struct VulkanGraphicsPipeline;
 constexpr uint32_t maxFramesInFlight = 4;
 
 // One vkCmdPipelineBarrier; records nothing while unused.
-struct VulkanBarrierBatch {
+struct VulkanBarrierBatch
+{
     VkPipelineStageFlags srcStageMask = 0;
     VkPipelineStageFlags dstStageMask = 0;
     VkDependencyFlags dependencyFlags = 0;
@@ -37,7 +37,8 @@ struct VulkanBarrierBatch {
 };
 
 // What a pass records around its work each frame, decided once at compilation.
-struct VulkanPassWork {
+struct VulkanPassWork
+{
     VulkanBarrierBatch beforeBarriers;
     VulkanBarrierBatch afterBarriers;
     std::vector<uint64_t> clearedSlots;
@@ -48,16 +49,18 @@ struct VulkanPassWork {
     void recordClears(VkCommandBuffer commandBuffer, const gfx::RenderGraphNode& node) const;
 };
 
-class VulkanComputePass : public gfx::ComputePass, public VulkanPassWork {
-public:
+class VulkanComputePass : public gfx::ComputePass, public VulkanPassWork
+{
+  public:
     using gfx::ComputePass::ComputePass;
     VulkanStage* vulkanStage() const;
     void beginFrame(uint32_t frame, VkCommandBuffer commandBuffer);
     void endFrame(VkCommandBuffer commandBuffer);
 };
 
-class VulkanGraphicsPass : public gfx::GraphicsPass, public VulkanPassWork {
-public:
+class VulkanGraphicsPass : public gfx::GraphicsPass, public VulkanPassWork
+{
+  public:
     using gfx::GraphicsPass::GraphicsPass;
     VulkanStage* vulkanStage() const;
     void beginFrame(uint32_t frame, VkCommandBuffer commandBuffer, bool inlineContents);
@@ -78,8 +81,9 @@ public:
 // The pass's barriers, clears and primaries; null for a node that is no pass.
 VulkanPassWork* passWork(gfx::RenderGraphNode* node);
 
-class VulkanStage : public gfx::Stage {
-public:
+class VulkanStage : public gfx::Stage
+{
+  public:
     VulkanStage(VulkanRenderGraph* graph, uint32_t framesInFlight);
     ~VulkanStage() override;
 
@@ -90,7 +94,7 @@ public:
     VulkanCommandBufferPool framePools[maxFramesInFlight];
     VulkanCommandBufferPool allFramesPool;
 
-protected:
+  protected:
     gfx::GraphicsPass* newGraphicsPass(const gfx::GraphicsPassDesc& desc, uint32_t inputCount,
                                        const gfx::InputSlotDesc* inputDescs, uint32_t resourceOutputCount,
                                        const gfx::ResourceOutputDesc* resourceOutputDescs) override;
@@ -100,14 +104,16 @@ protected:
 };
 
 // The argument of an external target's create hook.
-struct VulkanTargetCreateInfo {
+struct VulkanTargetCreateInfo
+{
     VkDevice device;
     uint64_t framesInFlight;
     VulkanDevice* graphicsDevice;
 };
 
-class VulkanRenderGraph : public VulkanFrameGraph {
-public:
+class VulkanRenderGraph : public VulkanFrameGraph
+{
+  public:
     // Without a device the graph can be built and analysed but not compiled (tests of the rules).
     VulkanRenderGraph(uint32_t useCommandStreams, uint32_t framesInFlight, VkDevice device,
                       VulkanDevice* graphicsDevice, uint32_t queueFamilyIndex);
@@ -133,6 +139,6 @@ public:
     std::unique_ptr<ts::ThreadPool> workers;
     std::vector<std::future<void>> futures;
 
-protected:
+  protected:
     gfx::Stage* newStage() override;
 };

@@ -59,7 +59,8 @@ class TwoPassScene
 
         // Three indices of one triangle; the vertex shader needs no attributes.
         const uint32_t indices[3] = {0, 1, 2};
-        buffers[0] = gfx::createBuffer(dev, gfx::BufferUsage::Index | gfx::BufferUsage::TransferDst, sizeof(indices));
+        buffers[0] =
+            gfx::createBuffer(dev, gfx::BufferUsage::Index | gfx::BufferUsage::TransferDst, sizeof(indices));
         buffers[1] = gfx::createBuffer(dev, gfx::BufferUsage::Vertex | gfx::BufferUsage::TransferDst, 16);
         memory = gfx::allocateMemory(dev, 2, buffers, 0, nullptr);
         gfx::uploadBuffer(dev, buffers[0], 0, sizeof(indices), indices);
@@ -76,14 +77,15 @@ class TwoPassScene
         code = readSpirv("swizzle.frag.spv");
         swizzled = gfx::createShaderModule(dev, code.size() * 4, code.data());
 
-        const gfx::DescriptorBinding binding{gfx::DescriptorType::CombinedImageSampler, gfx::ShaderStage::Fragment,
-                                             1, 0, gfx::AccessKind::Read};
+        const gfx::DescriptorBinding binding{gfx::DescriptorType::CombinedImageSampler,
+                                             gfx::ShaderStage::Fragment, 1, 0, gfx::AccessKind::Read};
         layout = gfx::createDescriptorSetLayout(dev, 1, &binding);
         const uint64_t setCount = 1;
         pool = gfx::createDescriptorPool(dev, 1, &setCount, &layout);
         gfx::allocateDescriptorSets(dev, pool, layout, 1, &swizzle.set);
         gfx::SamplerDesc samplerDesc{};
-        samplerDesc.addressModeU = samplerDesc.addressModeV = samplerDesc.addressModeW = gfx::AddressMode::ClampToEdge;
+        samplerDesc.addressModeU = samplerDesc.addressModeV = samplerDesc.addressModeW =
+            gfx::AddressMode::ClampToEdge;
         samplerDesc.maxLod = 1.0f;
         sampler = gfx::createSampler(dev, &samplerDesc);
         gfx::ImageView* source = gfx::getAttachmentDesc(swizzle.pass, 1).image.view;
@@ -137,8 +139,8 @@ class TwoPassScene
                 VkBufferImageCopy region{};
                 region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
                 region.imageExtent = {width, height, 1};
-                vkCmdCopyImageToBuffer(commandBuffer, view->image->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                       host.buffer->buffer, 1, &region);
+                vkCmdCopyImageToBuffer(commandBuffer, view->image->image,
+                                       VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, host.buffer->buffer, 1, &region);
             });
         std::vector<uint8_t> bytes(host.bytes(), host.bytes() + size);
         device.release(host);
@@ -173,23 +175,25 @@ class TwoPassScene
     Drawing swizzle;
 
   private:
-    gfx::GraphicsPipeline* makePipeline(gfx::GraphicsPass* pass, gfx::ShaderModule* fragment, uint32_t viewportWidth,
-                                        uint32_t setCount, const gfx::SetLayoutRef* setLayouts)
+    gfx::GraphicsPipeline* makePipeline(gfx::GraphicsPass* pass, gfx::ShaderModule* fragment,
+                                        uint32_t viewportWidth, uint32_t setCount,
+                                        const gfx::SetLayoutRef* setLayouts)
     {
         const gfx::Viewport viewport{0, 0, float(viewportWidth), float(height), 0, 1};
         const gfx::Rect scissor{0, 0, width, height};
         const gfx::ViewportState viewportState{1, &viewport};
         const gfx::ScissorState scissorState{1, &scissor};
-        const gfx::RasterState raster{gfx::PolygonMode::Fill, gfx::CullMode::None, 0, 0, 0, 0, 1.0f, false, false, false};
+        const gfx::RasterState raster{
+            gfx::PolygonMode::Fill, gfx::CullMode::None, 0, 0, 0, 0, 1.0f, false, false, false};
         const gfx::MultisampleState multisample{1, 0, nullptr, false, false, false};
         gfx::BlendAttachment attachment{};
         attachment.colorWriteMask = gfx::ColorWrite::All;
         const gfx::BlendState blend{1, &attachment, {0, 0, 0, 0}, 0, false};
-        const gfx::GraphicsPipelineDesc desc{&viewportState, &scissorState, &raster, &multisample, nullptr, &blend,
-                                             nullptr};
+        const gfx::GraphicsPipelineDesc desc{&viewportState, &scissorState, &raster, &multisample,
+                                             nullptr,        &blend,        nullptr};
         const gfx::VertexInputDesc vertexInput{0, nullptr, gfx::Topology::TriangleList};
-        return gfx::createGraphicsPipeline(pass, desc, setCount, setLayouts, gfx::ShaderPair{vertex, fragment},
-                                           vertexInput);
+        return gfx::createGraphicsPipeline(pass, desc, setCount, setLayouts,
+                                           gfx::ShaderPair{vertex, fragment}, vertexInput);
     }
 
     gfx::Buffer* buffers[2] = {};
@@ -203,7 +207,8 @@ class TwoPassScene
 };
 
 // RGBA of pixel (x, y) of a tightly packed image.
-inline std::vector<uint8_t> pixelAt(const std::vector<uint8_t>& bytes, uint32_t imageWidth, uint32_t x, uint32_t y)
+inline std::vector<uint8_t> pixelAt(const std::vector<uint8_t>& bytes, uint32_t imageWidth, uint32_t x,
+                                    uint32_t y)
 {
     const size_t at = (size_t(y) * imageWidth + x) * 4;
     return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};

@@ -1,11 +1,11 @@
 #include "vulkan/VulkanAliasedMemory.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using vkutil::FreeRange;
 using vkutil::MemoryRequest;
@@ -14,7 +14,8 @@ using vkutil::unboundedEnd;
 constexpr uint64_t MiB = 1ull << 20;
 constexpr uint64_t KiB = 1ull << 10;
 
-struct PlacementCase {
+struct PlacementCase
+{
     std::string name;
     std::vector<MemoryRequest> images;
     std::vector<gfx::ResourceLifetime> lifetimes;
@@ -82,18 +83,13 @@ TEST(AliasedMemoryPlacement, PlacesImagesByLifetime)
          {{0, MiB}, {0, MiB}},
          {},
          MiB},
-        {"a graph without images holds the buffers only",
-         {},
-         {},
-         {{300, 256, 0}},
-         4096,
-         {},
-         {0},
-         300},
+        {"a graph without images holds the buffers only", {}, {}, {{300, 256, 0}}, 4096, {}, {0}, 300},
     };
-    for (const PlacementCase& c : cases) {
+    for (const PlacementCase& c : cases)
+    {
         SCOPED_TRACE(c.name);
-        vkutil::AliasedMemoryPlan plan = vkutil::planAliasedMemory(c.images, c.lifetimes, c.buffers, c.granularity);
+        vkutil::AliasedMemoryPlan plan =
+            vkutil::planAliasedMemory(c.images, c.lifetimes, c.buffers, c.granularity);
         EXPECT_EQ(plan.imagePlacements, c.expectedPlacements);
         EXPECT_EQ(plan.bufferOffsets, c.expectedBufferOffsets);
         EXPECT_EQ(plan.typeSizes[0], c.expectedType0Size);
@@ -104,7 +100,8 @@ TEST(AliasedMemoryPlacement, PlacesImagesByLifetime)
 
 TEST(AliasedMemoryPlacement, BestFitTakesTheTightestQualifyingRange)
 {
-    struct Case {
+    struct Case
+    {
         std::string name;
         std::vector<FreeRange> list;
         uint64_t size;
@@ -113,7 +110,12 @@ TEST(AliasedMemoryPlacement, BestFitTakesTheTightestQualifyingRange)
         std::vector<FreeRange> expectedList;
     };
     const std::vector<Case> cases = {
-        {"aligned start qualifies", {{512, 1512}, {4096, unboundedEnd}}, 1000, 256, {512, 1512}, {{4096, unboundedEnd}}},
+        {"aligned start qualifies",
+         {{512, 1512}, {4096, unboundedEnd}},
+         1000,
+         256,
+         {512, 1512},
+         {{4096, unboundedEnd}}},
         {"the gap makes it too short, so the tail serves",
          {{512, 1512}, {4096, unboundedEnd}},
          1000,
@@ -126,10 +128,15 @@ TEST(AliasedMemoryPlacement, BestFitTakesTheTightestQualifyingRange)
          8,
          {5000, 6000},
          {{0, 4000}, {6000, 6200}, {8000, unboundedEnd}}},
-        {"equal scores: the lowest start", {{0, 2000}, {3000, 5000}, {9000, unboundedEnd}}, 100, 1, {0, 100},
+        {"equal scores: the lowest start",
+         {{0, 2000}, {3000, 5000}, {9000, unboundedEnd}},
+         100,
+         1,
+         {0, 100},
          {{100, 2000}, {3000, 5000}, {9000, unboundedEnd}}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.name);
         vkutil::FreeRangeLists lists = vkutil::emptyFreeRangeLists();
         lists[2] = c.list;

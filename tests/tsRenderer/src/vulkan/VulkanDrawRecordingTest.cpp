@@ -4,7 +4,6 @@
 #include "vulkan/VulkanRecording.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 // Draw recordings in stream mode, checked byte for byte against the commands they must hold
@@ -42,8 +41,9 @@ class DrawRecording : public ::testing::Test
                     std::vector<uint32_t> offsets, uint32_t indexCount)
     {
         if (!bound.empty())
-            out.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, firstSet, uint32_t(bound.size()),
-                                   bound.data(), uint32_t(offsets.size()), offsets.empty() ? nullptr : offsets.data());
+            out.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, firstSet,
+                                   uint32_t(bound.size()), bound.data(), uint32_t(offsets.size()),
+                                   offsets.empty() ? nullptr : offsets.data());
         out.bindIndexBuffer(indexBuffer.buffer, 0, VK_INDEX_TYPE_UINT32);
         VkBuffer vertex = vertexBuffer.buffer;
         VkDeviceSize zero = 0;
@@ -106,7 +106,8 @@ TEST_F(DrawRecording, AllFramesListHoldsEachSlotsOwnOffsets)
 
     VulkanCommandBufferPool pool;
     VulkanCommandList* list = pool.allocateStreamsAllFrames(3);
-    gfx::recordDraws(&pipeline, list, 2, indexCounts, vertexBuffers, indexBuffers, drawSets, offsets, nullptr, nullptr);
+    gfx::recordDraws(&pipeline, list, 2, indexCounts, vertexBuffers, indexBuffers, drawSets, offsets, nullptr,
+                     nullptr);
 
     ASSERT_EQ(list->entryCount, 3u);
     for (uint32_t slot = 0; slot < 3; ++slot)
@@ -161,7 +162,8 @@ TEST_F(DrawRecording, DispatchBindsEverySetWithItsSlotsOffsets)
     const VkDescriptorSet handles[] = {sets[0].set, sets[1].set};
     const uint32_t slotOffsets[] = {32 + 512};
     out.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipeline>(0x50));
-    out.bindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipelineLayout>(0x60), 0, 2, handles, 1, slotOffsets);
+    out.bindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipelineLayout>(0x60), 0, 2, handles, 1,
+                           slotOffsets);
     out.dispatch(4, 5, 6);
     EXPECT_EQ(stream, expected);
 }

@@ -4,7 +4,6 @@
 #include "vulkan/VulkanRenderGraph.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -33,7 +32,8 @@ class GraphRules : public ::testing::Test
         }
     }
 
-    gfx::GraphicsPass* colourPass(gfx::Stage* stage, uint32_t inputCount = 0, const gfx::InputSlotDesc* inputs = nullptr,
+    gfx::GraphicsPass* colourPass(gfx::Stage* stage, uint32_t inputCount = 0,
+                                  const gfx::InputSlotDesc* inputs = nullptr,
                                   uint32_t format = gfx::PixelFormat::R8G8B8A8Unorm)
     {
         gfx::GraphicsPassDesc desc{1, {format}, 16, 16};
@@ -108,18 +108,20 @@ TEST_F(GraphRules, AttachmentLoadAndStoreFollowWhatFeedsAndWhatConsumes)
     const Expected cases[] = {
         {"cleared, then sampled: stored for the shader", cleared, VK_ATTACHMENT_LOAD_OP_CLEAR,
          VK_ATTACHMENT_STORE_OP_STORE, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_MEMORY_WRITE_BIT,
-         VK_ACCESS_SHADER_READ_BIT},
+         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+         VK_ACCESS_MEMORY_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT},
         {"unconnected and unconsumed: neither loaded nor stored", sampler, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
-         VK_ATTACHMENT_STORE_OP_DONT_CARE, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, VK_ACCESS_MEMORY_WRITE_BIT, 0},
+         VK_ATTACHMENT_STORE_OP_DONT_CARE, VK_IMAGE_LAYOUT_UNDEFINED,
+         VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+         VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, VK_ACCESS_MEMORY_WRITE_BIT, 0},
         {"loads what a sampler left in the shader-read layout", loader, VK_ATTACHMENT_LOAD_OP_LOAD,
          VK_ATTACHMENT_STORE_OP_DONT_CARE, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
          VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
          VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, VK_ACCESS_SHADER_READ_BIT, 0},
-        {"depth kept for the next pass", depthWriter, VK_ATTACHMENT_LOAD_OP_DONT_CARE, VK_ATTACHMENT_STORE_OP_STORE,
-         VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
-         VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT, VK_ACCESS_MEMORY_WRITE_BIT,
+        {"depth kept for the next pass", depthWriter, VK_ATTACHMENT_LOAD_OP_DONT_CARE,
+         VK_ATTACHMENT_STORE_OP_STORE, VK_IMAGE_LAYOUT_UNDEFINED,
+         VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
+         VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT, VK_ACCESS_MEMORY_WRITE_BIT,
          VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT},
         {"depth loaded after the writer's depth tests", depthLoader, VK_ATTACHMENT_LOAD_OP_LOAD,
          VK_ATTACHMENT_STORE_OP_DONT_CARE, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL,
@@ -171,7 +173,8 @@ TEST_F(GraphRules, StorageImageBarriersFollowItsUsesAndSampledReadsSeeTheWrite)
     gfx::ComputePass* writer = gfx::createComputePass(stage, 0, nullptr, 1, &storage);
     gfx::ComputePass* samplerA = gfx::createComputePass(stage, 1, &sampledByFragment, 0, nullptr);
     gfx::ComputePass* samplerB = gfx::createComputePass(stage, 1, &sampledByFragment, 0, nullptr);
-    const gfx::InputSlotDesc storageRead{gfx::SlotKind::StorageImage, gfx::ShaderStage::Compute, gfx::AccessKind::Read};
+    const gfx::InputSlotDesc storageRead{gfx::SlotKind::StorageImage, gfx::ShaderStage::Compute,
+                                         gfx::AccessKind::Read};
     gfx::ComputePass* reader = gfx::createComputePass(stage, 1, &storageRead, 0, nullptr);
     gfx::ComputePass* rewriter = gfx::createComputePass(stage, 0, nullptr, 1, &storage);
     gfx::Attachment* image = gfx::getOutputAttachment(writer, 0);
@@ -197,7 +200,8 @@ TEST_F(GraphRules, StorageImageBarriersFollowItsUsesAndSampledReadsSeeTheWrite)
     EXPECT_EQ(toSampled.dstAccessMask, VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
     EXPECT_EQ(toSampled.oldLayout, VK_IMAGE_LAYOUT_GENERAL);
     EXPECT_EQ(toSampled.newLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    EXPECT_EQ(work(writer).afterBarriers.srcStageMask, VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT));
+    EXPECT_EQ(work(writer).afterBarriers.srcStageMask,
+              VkPipelineStageFlags(VK_PIPELINE_STAGE_ALL_COMMANDS_BIT));
 
     // Two sampled reads in a row need nothing between them.
     EXPECT_FALSE(work(samplerA).afterBarriers.used);
@@ -206,8 +210,10 @@ TEST_F(GraphRules, StorageImageBarriersFollowItsUsesAndSampledReadsSeeTheWrite)
     EXPECT_EQ(work(samplerB).afterBarriers.imageBarriers[0].newLayout, VK_IMAGE_LAYOUT_GENERAL);
     // Read, then write: a barrier.
     ASSERT_EQ(work(reader).afterBarriers.imageBarriers.size(), 1u);
-    EXPECT_EQ(work(reader).afterBarriers.imageBarriers[0].srcAccessMask, VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
-    EXPECT_EQ(work(reader).afterBarriers.imageBarriers[0].dstAccessMask, VkAccessFlags(VK_ACCESS_SHADER_WRITE_BIT));
+    EXPECT_EQ(work(reader).afterBarriers.imageBarriers[0].srcAccessMask,
+              VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
+    EXPECT_EQ(work(reader).afterBarriers.imageBarriers[0].dstAccessMask,
+              VkAccessFlags(VK_ACCESS_SHADER_WRITE_BIT));
     // The last use has nothing after it; no other pass got a before-barrier.
     EXPECT_FALSE(work(rewriter).afterBarriers.used);
     for (gfx::RenderGraphNode* node : {(gfx::RenderGraphNode*)samplerA, (gfx::RenderGraphNode*)samplerB,
@@ -224,8 +230,10 @@ TEST_F(GraphRules, BufferWriteIsMadeVisibleToEveryReaderUpToTheNextWriter)
     buffer.stages = gfx::ShaderStage::Compute;
     buffer.size = 256;
     gfx::ComputePass* writer = gfx::createComputePass(stage, 0, nullptr, 1, &buffer);
-    const gfx::InputSlotDesc storageRead{gfx::SlotKind::StorageBuffer, gfx::ShaderStage::Compute, gfx::AccessKind::Read};
-    const gfx::InputSlotDesc uniformRead{gfx::SlotKind::UniformBuffer, gfx::ShaderStage::Vertex, gfx::AccessKind::Read};
+    const gfx::InputSlotDesc storageRead{gfx::SlotKind::StorageBuffer, gfx::ShaderStage::Compute,
+                                         gfx::AccessKind::Read};
+    const gfx::InputSlotDesc uniformRead{gfx::SlotKind::UniformBuffer, gfx::ShaderStage::Vertex,
+                                         gfx::AccessKind::Read};
     const gfx::InputSlotDesc indexRead{gfx::SlotKind::IndexBuffer, 0, gfx::AccessKind::Read};
     gfx::ComputePass* readerA = gfx::createComputePass(stage, 1, &storageRead, 0, nullptr);
     gfx::GraphicsPass* readerB = colourPass(stage, 1, &uniformRead);
@@ -242,13 +250,14 @@ TEST_F(GraphRules, BufferWriteIsMadeVisibleToEveryReaderUpToTheNextWriter)
     const VulkanBarrierBatch& afterWrite = work(writer).afterBarriers;
     ASSERT_EQ(afterWrite.bufferBarriers.size(), 1u);
     EXPECT_EQ(afterWrite.bufferBarriers[0].srcAccessMask, VkAccessFlags(VK_ACCESS_SHADER_WRITE_BIT));
-    EXPECT_EQ(afterWrite.bufferBarriers[0].dstAccessMask,
-              VkAccessFlags(VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT));
+    EXPECT_EQ(
+        afterWrite.bufferBarriers[0].dstAccessMask,
+        VkAccessFlags(VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_UNIFORM_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT));
     EXPECT_EQ(afterWrite.bufferBarriers[0].size, 256u);
     EXPECT_EQ(afterWrite.bufferBarriers[0].buffer, fake<VkBuffer>(0x2000));
     EXPECT_EQ(afterWrite.srcStageMask, VkPipelineStageFlags(VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT));
-    EXPECT_EQ(afterWrite.dstStageMask,
-              VkPipelineStageFlags(VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_VERTEX_SHADER_BIT));
+    EXPECT_EQ(afterWrite.dstStageMask, VkPipelineStageFlags(VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT |
+                                                            VK_PIPELINE_STAGE_VERTEX_SHADER_BIT));
     // Readers need no barrier of their own.
     EXPECT_FALSE(work(readerA).afterBarriers.used);
     EXPECT_FALSE(work(readerB).afterBarriers.used);

@@ -1,6 +1,7 @@
+#include "vulkan/VulkanPresenter.h"
+
 #include "RenderGraphScene.h"
 #include "app/ConfigVariableStore.h"
-#include "vulkan/VulkanPresenter.h"
 
 #include <gtest/gtest.h>
 
