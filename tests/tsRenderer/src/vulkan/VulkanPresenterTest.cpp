@@ -42,6 +42,17 @@ TEST(PresenterMosaic, TilesFillTheGridRowByRow)
 
 using VulkanPresenterTest = vktest::ValidatedTest;
 
+// Other test programs open windows on the same display at the same time: the server keeps this
+// window's contents where they are covered, so that they can still be read back.
+void keepContentsWhenCovered(GLFWwindow* window)
+{
+    Display* display = glfwGetX11Display();
+    XSetWindowAttributes attributes{};
+    attributes.backing_store = Always;
+    XChangeWindowAttributes(display, glfwGetX11Window(window), CWBackingStore, &attributes);
+    XSync(display, False);
+}
+
 // The window's pixel as 0xRRGGBB, read from the X server.
 class WindowPixels
 {
@@ -73,6 +84,7 @@ TEST_F(VulkanPresenterTest, MosaicOfSixtyFourFramesWithTheBarReachesTheWindow)
     ConfigVariableStore::instance().add<Int2>("Resolution", Int2{int32_t(width), int32_t(height)});
     vktest::TestDevice device;
     ASSERT_TRUE(device.open(width, height));
+    keepContentsWhenCovered(device.window.window);
     {
         VulkanPresenter presenter;
         vktest::TwoPassScene scene(device, 0, presenter.getRenderTarget());
@@ -111,6 +123,7 @@ TEST_F(VulkanPresenterTest, ImageOfTheScreensSizeIsCopiedWholeEveryFrame)
     using Scene = vktest::TwoPassScene;
     vktest::TestDevice device;
     ASSERT_TRUE(device.open(Scene::width, Scene::height));
+    keepContentsWhenCovered(device.window.window);
     VulkanPresenter presenter;
     // A copy keeps the bytes as they are: the image has the window's format.
     vktest::TwoPassScene scene(device, 1, presenter.getRenderTarget(), gfx::PixelFormat::Presented);
