@@ -2,6 +2,7 @@
 
 void VulkanCommandList::end()
 {
+    ended = true;
     for (uint64_t i = 0; i < entryCount; ++i)
         if (!entries[i].isStream)
             vkEndCommandBuffer(entries[i].commandBuffer());
@@ -81,14 +82,18 @@ VulkanCommandList* VulkanCommandBufferPool::acquireSecondary()
         list->entries[0] = {reinterpret_cast<uint64_t>(allocate(VK_COMMAND_BUFFER_LEVEL_SECONDARY)), false};
         cachedSecondaries.push_back(list);
     }
-    return cachedSecondaries[secondariesInUse++];
+    VulkanCommandList* list = cachedSecondaries[secondariesInUse++];
+    list->ended = false;
+    return list;
 }
 
 VulkanCommandList* VulkanCommandBufferPool::acquireStream()
 {
     if (streamsInUse == cachedStreams.size())
         cachedStreams.push_back(newStreamList(1, false));
-    return cachedStreams[streamsInUse++];
+    VulkanCommandList* list = cachedStreams[streamsInUse++];
+    list->ended = false;
+    return list;
 }
 
 VulkanCommandList* VulkanCommandBufferPool::allocateSecondariesAllFrames(uint32_t count)

@@ -33,6 +33,7 @@ struct VulkanCommandList : gfx::CommandList
     uint64_t entryCount = 0;
     bool allFrames = false;
     VulkanCommandListEntry entries[maxEntries];
+    bool ended = false;
 
     // vkEndCommandBuffer on every secondary entry.
     void end();

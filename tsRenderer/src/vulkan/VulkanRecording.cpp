@@ -370,7 +370,9 @@ void executeComputeRecording(ComputePass* basePass, CommandList* list)
     auto* pass = static_cast<VulkanComputePass*>(basePass);
     const uint32_t frame = pass->vulkanStage()->vulkanGraph()->currentFrame();
     auto* vulkanList = static_cast<VulkanCommandList*>(list);
-    // A compute recording's secondary was never ended by a graphics endRecording call.
+    // The interface has no end operation for compute recordings: a secondary still open is ended here.
+    if (!vulkanList->ended)
+        vulkanList->end();
     execute(pass->primaries[frame], vulkanList, frame);
 }
 

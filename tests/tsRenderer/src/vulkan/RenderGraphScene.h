@@ -20,8 +20,9 @@ inline std::vector<uint32_t> readSpirv(const char* name)
     return words;
 }
 
-// Two passes in two stages: the first clears its image to blue and draws red into the left half,
-// the second clears to black and draws the first pass's image, sampled, with red and blue exchanged.
+// Two passes in two stages: the first clears its image to blue and draws red into the left half
+// (or, with computeFirst, a compute pass fills a storage image with green in 8 x 8 work groups), the
+// second clears to black and draws the first pass's image, sampled, with red and blue exchanged.
 // The second pass's image (of the given format) feeds the given external target.
 class TwoPassScene
 {
@@ -30,7 +31,7 @@ class TwoPassScene
     static constexpr uint32_t height = 24;
 
     TwoPassScene(TestDevice& device, uint32_t useCommandStreams, gfx::ExternalTarget* target,
-                 uint32_t resultFormat = gfx::PixelFormat::R8G8B8A8Unorm)
+                 uint32_t resultFormat = gfx::PixelFormat::R8G8B8A8Unorm, bool computeFirst = false)
         : device(device)
     {
         gfx::Device* dev = device.dev();
@@ -40,9 +41,25 @@ class TwoPassScene
 
         gfx::GraphicsPassDesc desc{1, {gfx::PixelFormat::R8G8B8A8Unorm}, width, height};
         gfx::Stage* first = gfx::createStage(graph);
-        draw.pass = gfx::createGraphicsPass(first, desc, 0, nullptr, 0, nullptr);
-        gfx::setInputAttachment(draw.pass, 0, gfx::createConstantColor(graph, 0, 0, 1, 1));
-        gfx::setStageCallback(first, &Drawing::record, &draw);
+        gfx::Attachment* firstImage = nullptr;
+        if (computeFirst)
+        {
+            gfx::ResourceOutputDesc storage{};
+            storage.kind = gfx::ResourceOutputKind::Image;
+            storage.access = gfx::AccessKind::Write;
+            storage.stages = gfx::ShaderStage::Compute;
+            storage.image = {gfx::ImageKind::Image2D, gfx::PixelFormat::R8G8B8A8Unorm, width, height, 1, 1};
+            fill.pass = gfx::createComputePass(first, 0, nullptr, 1, &storage);
+            gfx::setStageCallback(first, &Filling::record, &fill);
+            firstImage = gfx::getOutputAttachment(fill.pass, 0);
+        }
+        else
+        {
+            draw.pass = gfx::createGraphicsPass(first, desc, 0, nullptr, 0, nullptr);
+            gfx::setInputAttachment(draw.pass, 0, gfx::createConstantColor(graph, 0, 0, 1, 1));
+            gfx::setStageCallback(first, &Drawing::record, &draw);
+            firstImage = gfx::getOutputAttachment(draw.pass, 0);
+        }
 
         const gfx::InputSlotDesc sampled{gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment,
                                          gfx::AccessKind::Read};
@@ -50,7 +67,7 @@ class TwoPassScene
         desc.formats[0] = resultFormat;
         swizzle.pass = gfx::createGraphicsPass(second, desc, 1, &sampled, 0, nullptr);
         gfx::setInputAttachment(swizzle.pass, 0, gfx::createConstantColor(graph, 0, 0, 0, 1));
-        gfx::setInputAttachment(swizzle.pass, 1, gfx::getOutputAttachment(draw.pass, 0));
+        gfx::setInputAttachment(swizzle.pass, 1, firstImage);
         gfx::setStageCallback(second, &Drawing::record, &swizzle);
 
         gfx::addNode(graph, target);
@@ -76,6 +93,8 @@ class TwoPassScene
         red = gfx::createShaderModule(dev, code.size() * 4, code.data());
         code = readSpirv("swizzle.frag.spv");
         swizzled = gfx::createShaderModule(dev, code.size() * 4, code.data());
+        code = readSpirv("fill.comp.spv");
+        filler = gfx::createShaderModule(dev, code.size() * 4, code.data());
 
         const gfx::DescriptorBinding binding{gfx::DescriptorType::CombinedImageSampler,
                                              gfx::ShaderStage::Fragment, 1, 0, gfx::AccessKind::Read};
@@ -92,7 +111,22 @@ class TwoPassScene
         gfx::DescriptorWrite write{nullptr, &sampler, &source, 1, 0, 0, nullptr, nullptr};
         gfx::updateDescriptorSets(dev, swizzle.set, 1, &write);
 
-        draw.pipeline = makePipeline(draw.pass, red, width / 2, 0, nullptr);
+        if (computeFirst)
+        {
+            const gfx::DescriptorBinding storageBinding{
+                gfx::DescriptorType::StorageImage, gfx::ShaderStage::Compute, 1, 0, gfx::AccessKind::Write};
+            storageLayout = gfx::createDescriptorSetLayout(dev, 1, &storageBinding);
+            storagePool = gfx::createDescriptorPool(dev, 1, &setCount, &storageLayout);
+            gfx::allocateDescriptorSets(dev, storagePool, storageLayout, 1, &fill.set);
+            gfx::ImageView* storageView = gfx::getAttachmentDesc(fill.pass, 0).image.view;
+            gfx::DescriptorWrite storageWrite{nullptr, nullptr, &storageView, 1, 0, 0, nullptr, nullptr};
+            gfx::updateDescriptorSets(dev, fill.set, 1, &storageWrite);
+            fill.pipeline = gfx::createComputePipeline(fill.pass, filler, &storageLayout, 1, 8, 8, 1);
+        }
+        else
+        {
+            draw.pipeline = makePipeline(draw.pass, red, width / 2, 0, nullptr);
+        }
         const gfx::SetLayoutRef setLayout{layout, 0};
         swizzle.pipeline = makePipeline(swizzle.pass, swizzled, width, 1, &setLayout);
     }
@@ -101,14 +135,21 @@ class TwoPassScene
     {
         gfx::Device* dev = device.dev();
         gfx::waitIdle(queue);
-        gfx::destroyGraphicsPipeline(draw.pass, draw.pipeline);
+        if (draw.pass)
+            gfx::destroyGraphicsPipeline(draw.pass, draw.pipeline);
+        if (fill.pass)
+            gfx::destroyComputePipeline(fill.pass, fill.pipeline);
         gfx::destroyGraphicsPipeline(swizzle.pass, swizzle.pipeline);
         gfx::setRenderGraph(queue, nullptr);
         gfx::destroyRenderGraph(queue, graph);
         gfx::destroyDescriptorPool(dev, pool);
         gfx::destroyDescriptorSetLayout(dev, layout);
+        if (storagePool)
+            gfx::destroyDescriptorPool(dev, storagePool);
+        if (storageLayout)
+            gfx::destroyDescriptorSetLayout(dev, storageLayout);
         gfx::destroySampler(dev, sampler);
-        for (gfx::ShaderModule* module : {vertex, red, swizzled})
+        for (gfx::ShaderModule* module : {vertex, red, swizzled, filler})
             gfx::destroyShaderModule(dev, module);
         for (gfx::Buffer* buffer : buffers)
             gfx::destroyBuffer(dev, buffer);
@@ -167,12 +208,28 @@ class TwoPassScene
         }
     };
 
+    struct Filling
+    {
+        gfx::ComputePass* pass = nullptr;
+        gfx::ComputePipeline* pipeline = nullptr;
+        gfx::DescriptorSet* set = nullptr;
+
+        static void record(void* user)
+        {
+            auto* self = static_cast<Filling*>(user);
+            gfx::CommandList* list = gfx::beginComputeRecording(self->pass);
+            gfx::recordDispatch(self->pipeline, list, width / 8, height / 8, 1, 1, &self->set, 0, nullptr);
+            gfx::executeComputeRecording(self->pass, list);
+        }
+    };
+
     TestDevice& device;
     gfx::Queue* queue = nullptr;
     gfx::RenderGraph* graph = nullptr;
     bool compiled = false;
     Drawing draw;
     Drawing swizzle;
+    Filling fill;
 
   private:
     gfx::GraphicsPipeline* makePipeline(gfx::GraphicsPass* pass, gfx::ShaderModule* fragment,
@@ -201,6 +258,9 @@ class TwoPassScene
     gfx::ShaderModule* vertex = nullptr;
     gfx::ShaderModule* red = nullptr;
     gfx::ShaderModule* swizzled = nullptr;
+    gfx::ShaderModule* filler = nullptr;
+    gfx::DescriptorSetLayout* storageLayout = nullptr;
+    gfx::DescriptorPool* storagePool = nullptr;
     gfx::DescriptorSetLayout* layout = nullptr;
     gfx::DescriptorPool* pool = nullptr;
     gfx::Sampler* sampler = nullptr;

@@ -59,4 +59,25 @@ TEST_F(VulkanRenderGraphTest, SecondPassSamplesWhatTheFirstDrewInBothRecordingMo
     EXPECT_EQ(streams, secondaries);
 }
 
+TEST_F(VulkanRenderGraphTest, ComputePassFillsWithItsSpecialisedWorkGroupsAndTheNextPassSamplesIt)
+{
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open());
+    using Scene = vktest::TwoPassScene;
+    const std::vector<uint8_t> green{0, 255, 0, 255};
+    for (uint32_t useCommandStreams : {0u, 1u})
+    {
+        SCOPED_TRACE(useCommandStreams);
+        ReadBackTarget readBack;
+        Scene scene(device, useCommandStreams, &readBack.target, gfx::PixelFormat::R8G8B8A8Unorm, true);
+        ASSERT_TRUE(scene.compiled);
+        for (int i = 0; i < 4; ++i)
+            device.frame();
+        const std::vector<uint8_t> result = scene.readResult();
+        // Work groups of 8 x 8 cover the image; the shader's own size (1 x 1) would not.
+        EXPECT_EQ(vktest::pixelAt(result, Scene::width, 0, 0), green);
+        EXPECT_EQ(vktest::pixelAt(result, Scene::width, Scene::width - 1, Scene::height - 1), green);
+    }
+}
+
 } // namespace
