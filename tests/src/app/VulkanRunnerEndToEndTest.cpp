@@ -1,7 +1,9 @@
 // CorvaneGPU_vk as a user runs it: on the test scene package, under the Khronos validation layer
-// (any message fails the test), at a small resolution.
+// (any message fails the test), at a small resolution. Each test gives the runner an X display of its
+// own, so its window never covers the windows that other tests read back.
 
 #include "ResultsServer.h"
+#include "support/PrivateDisplay.h"
 #include "tsRenderer/src/vulkan/VulkanValidation.h"
 
 #include "json/Json.h"
@@ -89,6 +91,7 @@ class VulkanRunnerEndToEnd : public testing::Test
         fs::remove_all(folder);
         fs::create_directories(folder / "results");
         package = std::string(std::getenv("CORVANE_BIN_DIR")) + "/vulkan.vzp";
+        ASSERT_EQ(display.environment().size(), 2u);
     }
     void TearDown() override
     {
@@ -98,9 +101,10 @@ class VulkanRunnerEndToEnd : public testing::Test
     }
 
     // The runner in the test's folder (its hardware report and default results go there).
-    RunResult runRunner(std::vector<std::string> settings, const std::vector<std::string>& environment = {},
+    RunResult runRunner(std::vector<std::string> settings, std::vector<std::string> environment = {},
                         bool watchTitle = false)
     {
+        environment.insert(environment.end(), display.environment().begin(), display.environment().end());
         std::vector<std::string> args = {std::string(std::getenv("CORVANE_BIN_DIR")) + "/CorvaneGPU_vk",
                                          "Resolution", "96x54"};
         args.insert(args.end(), settings.begin(), settings.end());
@@ -112,7 +116,7 @@ class VulkanRunnerEndToEnd : public testing::Test
         {
             if (result.sawTitle)
                 return;
-            spawnAndWait({"xwininfo", "-root", "-tree"}, windows, {});
+            spawnAndWait({"xwininfo", "-root", "-tree"}, windows, display.environment());
             result.sawTitle = readText(windows).find("\"Corvane GPU <Vulkan>\"") != std::string::npos;
         };
         result.exitCode =
@@ -135,6 +139,7 @@ class VulkanRunnerEndToEnd : public testing::Test
 
     fs::path folder;
     std::string package;
+    testsupport::PrivateDisplay display;
 };
 
 TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
