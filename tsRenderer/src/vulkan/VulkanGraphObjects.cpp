@@ -27,6 +27,26 @@ const gfx::InputSlotDesc* sampledInput(const gfx::RenderGraphNode* consumer, uin
     return input.kind == gfx::SlotKind::SampledImage ? &input : nullptr;
 }
 
+// The last sampled read of what the attachment holds, in consumer order. A graph texture takes no
+// part in the frame's work: whoever samples the texture reads the layer rendered into it.
+const gfx::InputSlotDesc* lastSampledRead(const gfx::Attachment& attachment)
+{
+    const gfx::InputSlotDesc* last = nullptr;
+    for (size_t k = 0; k < attachment.consumers.size(); ++k)
+    {
+        const gfx::RenderGraphNode* consumer = attachment.consumers[k];
+        const gfx::InputSlotDesc* input = nullptr;
+        if (consumer->type == gfx::NodeType::GraphTexture && !consumer->attachments.empty() &&
+            &consumer->attachments[0] != &attachment)
+            input = lastSampledRead(consumer->attachments[0]);
+        else
+            input = sampledInput(consumer, attachment.consumerSlots[k]);
+        if (input)
+            last = input;
+    }
+    return last;
+}
+
 VkPipelineStageFlags shaderStagesToPipelineStages(uint32_t shaderStages)
 {
     VkPipelineStageFlags mask = 0;
@@ -92,15 +112,11 @@ VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t
         entry.srcAccessMask =
             depth ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT : VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
         // The producer stored it for a sampled read: that is the layout and the access to wait for.
-        for (size_t k = 0; k < source->consumers.size(); ++k)
+        if (const gfx::InputSlotDesc* input = lastSampledRead(*source))
         {
-            if (const gfx::InputSlotDesc* input =
-                    sampledInput(source->consumers[k], source->consumerSlots[k]))
-            {
-                entry.initialLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-                entry.srcAccessMask = VK_ACCESS_SHADER_READ_BIT;
-                entry.srcStageMask = sampledReadStage(input->stages);
-            }
+            entry.initialLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+            entry.srcAccessMask = VK_ACCESS_SHADER_READ_BIT;
+            entry.srcStageMask = sampledReadStage(input->stages);
         }
     }
     else
@@ -127,14 +143,11 @@ VulkanAttachmentEntry attachmentEntry(const gfx::RenderGraphNode& pass, uint32_t
                                    : VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
         entry.dstAccessMask =
             depth ? VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT : VK_ACCESS_COLOR_ATTACHMENT_READ_BIT;
-        for (size_t k = 0; k < own.consumers.size(); ++k)
+        if (const gfx::InputSlotDesc* input = lastSampledRead(own))
         {
-            if (const gfx::InputSlotDesc* input = sampledInput(own.consumers[k], own.consumerSlots[k]))
-            {
-                entry.finalLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-                entry.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
-                entry.dstStageMask = sampledReadStage(input->stages);
-            }
+            entry.finalLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+            entry.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+            entry.dstStageMask = sampledReadStage(input->stages);
         }
     }
     return entry;
@@ -480,7 +493,12 @@ void VulkanGraphObjects::buildBarriers()
 
     for (uint64_t m = 0; m < getImageCount() && m < images.size(); ++m)
     {
-        const std::vector<gfx::ResourceUsage>& usages = getImageUsages(m);
+        // A graph texture's slots only pass its layers on; its uses stand between a writer and the
+        // readers without doing anything, so the barriers skip them.
+        std::vector<gfx::ResourceUsage> usages;
+        for (const gfx::ResourceUsage& usage : getImageUsages(m))
+            if (sortedNodes[usage.node]->type != gfx::NodeType::GraphTexture)
+                usages.push_back(usage);
         if (usages.empty())
             continue;
         const bool depth = getImage(m).format == gfx::PixelFormat::Depth;

@@ -289,4 +289,40 @@ TEST_F(GraphRules, ConstantFedStorageImageIsClearedAtThePassStart)
     EXPECT_TRUE(work(writer).afterBarriers.used);
 }
 
+TEST_F(GraphRules, LayersRenderedIntoAGraphTextureAreLeftForItsSamplers)
+{
+    gfx::Stage* stage = gfx::createStage(&graph);
+    // Layer 0 is a depth attachment, layer 1 a compute pass's storage output; a pass samples both.
+    gfx::RenderGraphNode* texture =
+        gfx::createGraphTexture(stage, gfx::ImageKind::Image2D, gfx::PixelFormat::Depth, 16, 16, 1, 2, 1);
+    gfx::GraphicsPass* depthPass = colourPass(stage, 0, nullptr, gfx::PixelFormat::Depth);
+    gfx::ResourceOutputDesc storage{};
+    storage.kind = gfx::ResourceOutputKind::Image;
+    storage.access = gfx::AccessKind::Write;
+    storage.stages = gfx::ShaderStage::Compute;
+    storage.image = {gfx::ImageKind::Image2D, gfx::PixelFormat::Depth, 16, 16, 1, 1};
+    gfx::ComputePass* computePass = gfx::createComputePass(stage, 0, nullptr, 1, &storage);
+    gfx::setInputAttachment(texture, 0, gfx::getOutputAttachment(depthPass, 0));
+    gfx::setInputAttachment(texture, 1, gfx::getOutputAttachment(computePass, 0));
+    gfx::GraphicsPass* sampler = colourPass(stage, 1, &sampledByFragment);
+    gfx::setInputAttachment(sampler, 1, gfx::getOutputAttachment(texture, 0));
+    compile();
+    ASSERT_EQ(entryOf(depthPass).imageIndex, 0u);
+    EXPECT_EQ(entryOf(depthPass).layer, 0u);
+
+    const VulkanAttachmentEntry& depth = entryOf(depthPass);
+    EXPECT_EQ(depth.storeOp, uint32_t(VK_ATTACHMENT_STORE_OP_STORE));
+    EXPECT_EQ(depth.finalLayout, uint32_t(VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL));
+    EXPECT_EQ(depth.dstAccessMask, uint32_t(VK_ACCESS_SHADER_READ_BIT));
+    EXPECT_EQ(depth.dstStageMask, uint32_t(VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT));
+
+    // The compute layer goes from general to the sampler's layout, with a depth aspect.
+    ASSERT_EQ(work(computePass).afterBarriers.imageBarriers.size(), 1u);
+    const VkImageMemoryBarrier& toSampled = work(computePass).afterBarriers.imageBarriers[0];
+    EXPECT_EQ(toSampled.oldLayout, VK_IMAGE_LAYOUT_GENERAL);
+    EXPECT_EQ(toSampled.newLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+    EXPECT_EQ(toSampled.dstAccessMask, VkAccessFlags(VK_ACCESS_SHADER_READ_BIT));
+    EXPECT_EQ(toSampled.subresourceRange.aspectMask, VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT));
+}
+
 } // namespace
