@@ -296,13 +296,30 @@ VkSemaphore VulkanPresenter::acquireImage(uint32_t frame, VkSemaphore renderFini
 
 VkCommandBuffer VulkanPresenter::onRecord(uint32_t frame)
 {
-    if (frame >= commandBuffers.size() || !sourceImage)
+    if (frame >= commandBuffers.size())
         return VK_NULL_HANDLE;
-    if (blit)
+    if (!sourceImage)
+        recordWithoutImage(frame);
+    else if (blit)
         recordTile(frame);
     else
         recordCopy(frame);
     return commandBuffers[frame];
+}
+
+// Nothing feeds the target: the acquired image still has to reach the layout it is presented in,
+// and a mosaic still advances so that it is presented.
+void VulkanPresenter::recordWithoutImage(uint32_t frame)
+{
+    VulkanContext& context = *vulkanContext;
+    VkCommandBuffer commandBuffer = beginCommands(frame);
+    if (!tiled || imageFresh)
+        vkutil::transitionImageLayout(&commandBuffer, context.swapchainImages[context.currentImageIndex],
+                                      VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                                      VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    vkEndCommandBuffer(commandBuffer);
+    if (tiled)
+        tileIndex = (tileIndex + 1) % std::max<uint32_t>(tileCount, 1);
 }
 
 VkCommandBuffer VulkanPresenter::beginCommands(uint32_t frame)

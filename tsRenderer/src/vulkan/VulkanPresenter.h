@@ -61,6 +61,7 @@ class VulkanPresenter : public Presenter
   private:
     void prepare();
     void recordCopy(uint32_t frame);
+    void recordWithoutImage(uint32_t frame);
     void recordTile(uint32_t frame);
     void recordBlit(uint32_t frame, int32_t x, int32_t y, uint32_t w, uint32_t h, bool withBar);
     VkCommandBuffer beginCommands(uint32_t frame);

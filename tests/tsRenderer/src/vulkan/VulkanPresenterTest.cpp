@@ -138,4 +138,25 @@ TEST_F(VulkanPresenterTest, ImageOfTheScreensSizeIsCopiedWholeEveryFrame)
     EXPECT_EQ(pixels.at(Scene::width - 3, Scene::height - 3), red);
 }
 
+TEST_F(VulkanPresenterTest, TargetThatNothingFeedsStillPresentsValidImages)
+{
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open());
+    VulkanPresenter presenter;
+    gfx::Queue* queue = device.graphics->queue;
+    gfx::RenderGraph* graph = gfx::createRenderGraph(queue, 0);
+    gfx::setRenderGraph(queue, graph);
+    gfx::addNode(graph, presenter.getRenderTarget());
+    ASSERT_TRUE(gfx::compileRenderGraph(graph));
+    for (bool tiled : {false, true})
+    {
+        presenter.configure(tiled, 4);
+        for (int frame = 0; frame < 6; ++frame)
+            device.frame();
+    }
+    gfx::waitIdle(queue);
+    gfx::setRenderGraph(queue, nullptr);
+    gfx::destroyRenderGraph(queue, graph);
+}
+
 } // namespace
