@@ -534,9 +534,12 @@ void VulkanGraphObjects::buildBarriers()
         if (first.kind != gfx::AttachmentKind::RenderOutput &&
             (!firstSource || firstSource->kind == gfx::AttachmentKind::Input))
         {
+            // The bytes may have held another image (aliased memory) or this one in the previous
+            // frame: earlier writes are waited for before the contents are discarded.
             if (VulkanPassWork* work = passWork(sortedNodes[first.node]))
-                add(work->beforeBarriers, imageBarrier(0, vkgraph::accessMaskOf(first, depth),
-                                                       VK_IMAGE_LAYOUT_UNDEFINED, vkgraph::layoutOf(first)));
+                add(work->beforeBarriers,
+                    imageBarrier(VK_ACCESS_MEMORY_WRITE_BIT, vkgraph::accessMaskOf(first, depth),
+                                 VK_IMAGE_LAYOUT_UNDEFINED, vkgraph::layoutOf(first)));
         }
 
         for (size_t i = 0; i + 1 < usages.size(); ++i)

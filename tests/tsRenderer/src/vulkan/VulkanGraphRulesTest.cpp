@@ -190,6 +190,7 @@ TEST_F(GraphRules, StorageImageBarriersFollowItsUsesAndSampledReadsSeeTheWrite)
     const VkImageMemoryBarrier& first = work(writer).beforeBarriers.imageBarriers[0];
     EXPECT_EQ(first.oldLayout, VK_IMAGE_LAYOUT_UNDEFINED);
     EXPECT_EQ(first.newLayout, VK_IMAGE_LAYOUT_GENERAL);
+    EXPECT_EQ(first.srcAccessMask, VkAccessFlags(VK_ACCESS_MEMORY_WRITE_BIT));
     EXPECT_EQ(first.dstAccessMask, VkAccessFlags(VK_ACCESS_SHADER_WRITE_BIT));
     EXPECT_EQ(first.image, fake<VkImage>(0x1000));
 
