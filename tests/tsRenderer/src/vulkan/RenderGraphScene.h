@@ -20,10 +20,18 @@ inline std::vector<uint32_t> readSpirv(const char* name)
     return words;
 }
 
+// How the first pass of the scene makes its image.
+enum class FirstPass
+{
+    Draw,         // a one-frame recording of an indexed draw
+    IndirectDraw, // an all-frames recording of an indirect draw, made once
+    Compute,      // a compute pass fills a storage image with green in 8 x 8 work groups
+};
+
 // Two passes in two stages: the first clears its image to blue and draws red into the left half
-// (or, with computeFirst, a compute pass fills a storage image with green in 8 x 8 work groups), the
-// second clears to black and draws the first pass's image, sampled, with red and blue exchanged.
-// The second pass's image (of the given format) feeds the given external target.
+// (or computes its image, see FirstPass), the second clears to black and draws the first pass's
+// image, sampled, with red and blue exchanged. The second pass's image (of the given format) feeds
+// the given external target.
 class TwoPassScene
 {
   public:
@@ -31,7 +39,8 @@ class TwoPassScene
     static constexpr uint32_t height = 24;
 
     TwoPassScene(TestDevice& device, uint32_t useCommandStreams, gfx::ExternalTarget* target,
-                 uint32_t resultFormat = gfx::PixelFormat::R8G8B8A8Unorm, bool computeFirst = false)
+                 uint32_t resultFormat = gfx::PixelFormat::R8G8B8A8Unorm,
+                 FirstPass firstPass = FirstPass::Draw)
         : device(device)
     {
         gfx::Device* dev = device.dev();
@@ -42,7 +51,7 @@ class TwoPassScene
         gfx::GraphicsPassDesc desc{1, {gfx::PixelFormat::R8G8B8A8Unorm}, width, height};
         gfx::Stage* first = gfx::createStage(graph);
         gfx::Attachment* firstImage = nullptr;
-        if (computeFirst)
+        if (firstPass == FirstPass::Compute)
         {
             gfx::ResourceOutputDesc storage{};
             storage.kind = gfx::ResourceOutputKind::Image;
@@ -83,6 +92,7 @@ class TwoPassScene
         gfx::uploadBuffer(dev, buffers[0], 0, sizeof(indices), indices);
         for (Drawing* drawing : {&draw, &swizzle})
         {
+            drawing->device = dev;
             drawing->indexBuffer = buffers[0];
             drawing->vertexBuffer = buffers[1];
         }
@@ -111,7 +121,7 @@ class TwoPassScene
         gfx::DescriptorWrite write{nullptr, &sampler, &source, 1, 0, 0, nullptr, nullptr};
         gfx::updateDescriptorSets(dev, swizzle.set, 1, &write);
 
-        if (computeFirst)
+        if (firstPass == FirstPass::Compute)
         {
             const gfx::DescriptorBinding storageBinding{
                 gfx::DescriptorType::StorageImage, gfx::ShaderStage::Compute, 1, 0, gfx::AccessKind::Write};
@@ -127,6 +137,15 @@ class TwoPassScene
         {
             draw.pipeline = makePipeline(draw.pass, red, width / 2, 0, nullptr);
         }
+        if (firstPass == FirstPass::IndirectDraw)
+        {
+            const uint32_t indexCount = 3;
+            draw.indirect = gfx::createIndirectDrawBuffer(dev, 1);
+            draw.allFrames = gfx::beginRecordingAllFrames(draw.pass);
+            gfx::recordIndirectDraws(draw.pipeline, draw.allFrames, 1, &indexCount, &draw.vertexBuffer,
+                                     &draw.indexBuffer, &draw.set, nullptr, draw.indirect, 0);
+            gfx::endRecording(draw.pass, draw.allFrames);
+        }
         const gfx::SetLayoutRef setLayout{layout, 0};
         swizzle.pipeline = makePipeline(swizzle.pass, swizzled, width, 1, &setLayout);
     }
@@ -135,6 +154,10 @@ class TwoPassScene
     {
         gfx::Device* dev = device.dev();
         gfx::waitIdle(queue);
+        if (draw.allFrames)
+            gfx::freeRecording(draw.pass, draw.allFrames);
+        if (draw.indirect)
+            gfx::destroyIndirectDrawBuffer(dev, draw.indirect);
         if (draw.pass)
             gfx::destroyGraphicsPipeline(draw.pass, draw.pipeline);
         if (fill.pass)
@@ -195,10 +218,19 @@ class TwoPassScene
         gfx::DescriptorSet* set = nullptr;
         gfx::Buffer* indexBuffer = nullptr;
         gfx::Buffer* vertexBuffer = nullptr;
+        gfx::Device* device = nullptr;
+        gfx::IndirectDrawBuffer* indirect = nullptr;
+        gfx::CommandList* allFrames = nullptr;
 
         static void record(void* user)
         {
             auto* self = static_cast<Drawing*>(user);
+            if (self->allFrames)
+            {
+                gfx::getIndirectInstanceCounts(self->device, self->indirect)[0] = 1;
+                gfx::executeRecording(self->pass, self->allFrames);
+                return;
+            }
             const uint32_t indexCount = 3;
             gfx::CommandList* list = gfx::beginRecording(self->pass);
             gfx::recordDraws(self->pipeline, list, 1, &indexCount, &self->vertexBuffer, &self->indexBuffer,

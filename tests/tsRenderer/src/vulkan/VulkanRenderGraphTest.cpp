@@ -36,10 +36,12 @@ struct ReadBackTarget
     gfx::ExternalTarget target;
 };
 
-std::vector<uint8_t> renderTwoPasses(vktest::TestDevice& device, uint32_t useCommandStreams, int frames)
+std::vector<uint8_t> renderTwoPasses(vktest::TestDevice& device, uint32_t useCommandStreams, int frames,
+                                     vktest::FirstPass firstPass = vktest::FirstPass::Draw)
 {
     ReadBackTarget readBack;
-    vktest::TwoPassScene scene(device, useCommandStreams, &readBack.target);
+    vktest::TwoPassScene scene(device, useCommandStreams, &readBack.target, gfx::PixelFormat::R8G8B8A8Unorm,
+                               firstPass);
     EXPECT_TRUE(scene.compiled);
     for (int i = 0; i < frames; ++i)
         device.frame();
@@ -59,6 +61,19 @@ TEST_F(VulkanRenderGraphTest, SecondPassSamplesWhatTheFirstDrewInBothRecordingMo
     EXPECT_EQ(streams, secondaries);
 }
 
+TEST_F(VulkanRenderGraphTest, AllFramesIndirectRecordingDrawsEveryFrameSlot)
+{
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open());
+    // More frames than frames in flight, so every slot's list runs.
+    const std::vector<uint8_t> direct = renderTwoPasses(device, 0, 1);
+    for (uint32_t useCommandStreams : {0u, 1u})
+    {
+        SCOPED_TRACE(useCommandStreams);
+        EXPECT_EQ(renderTwoPasses(device, useCommandStreams, 5, vktest::FirstPass::IndirectDraw), direct);
+    }
+}
+
 TEST_F(VulkanRenderGraphTest, ComputePassFillsWithItsSpecialisedWorkGroupsAndTheNextPassSamplesIt)
 {
     vktest::TestDevice device;
@@ -69,7 +84,8 @@ TEST_F(VulkanRenderGraphTest, ComputePassFillsWithItsSpecialisedWorkGroupsAndThe
     {
         SCOPED_TRACE(useCommandStreams);
         ReadBackTarget readBack;
-        Scene scene(device, useCommandStreams, &readBack.target, gfx::PixelFormat::R8G8B8A8Unorm, true);
+        Scene scene(device, useCommandStreams, &readBack.target, gfx::PixelFormat::R8G8B8A8Unorm,
+                    vktest::FirstPass::Compute);
         ASSERT_TRUE(scene.compiled);
         for (int i = 0; i < 4; ++i)
             device.frame();
