@@ -271,7 +271,9 @@ VkSemaphore VulkanPresenter::acquireImage(uint32_t frame, VkSemaphore renderFini
 {
     std::lock_guard<std::mutex> lock(mutex);
     const bool completesMosaic = tileCount == 0 || (tileIndex + 1) % tileCount == 0;
-    presentFlags.push_back(completesMosaic);
+    // Whether this frame presents is settled now, with the mode it is drawn in: a configure between
+    // this frame and its presentation must not change it.
+    presentFlags.push_back(completesMosaic || !tiled);
     previousSignal = currentSignal;
     currentSignal = renderFinished;
     VkSemaphore wait = previousSignal;
@@ -409,7 +411,7 @@ void VulkanPresenter::presentImage(uint32_t, VkSemaphore signal, VkQueue queue)
         return;
     const bool presents = presentFlags.front();
     presentFlags.pop_front();
-    if (!(presents || !tiled) || acquiredImageIndices.empty())
+    if (!presents || acquiredImageIndices.empty())
         return;
     const uint32_t imageIndex = acquiredImageIndices.front();
     acquiredImageIndices.pop_front();
