@@ -327,6 +327,19 @@ class RecordingBackend
     // ---- Used by the gfx functions ----
     void logCall(const char* op, const void* handle) { log.push_back(LoggedCall{op, handle}); }
     void track(const void* handle, ObjectKind kind) { live[handle] = kind; }
+    // A creation: tracks the new object and logs op with it.
+    template <typename T> T* created(T* object, ObjectKind kind, const char* op)
+    {
+        track(object, kind);
+        logCall(op, object);
+        return object;
+    }
+    // A destruction: logs op, then untracks; false when the handle was not a live object of the kind.
+    bool destroyed(const void* handle, ObjectKind kind, const char* op)
+    {
+        logCall(op, handle);
+        return untrack(handle, kind, op);
+    }
     // A test failure naming op when handle is not a live object of that kind.
     bool expectLive(const void* handle, ObjectKind kind, const char* op) const;
     // Checks the handle and forgets it; false (with a test failure) for an unknown or dead handle.

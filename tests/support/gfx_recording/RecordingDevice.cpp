@@ -48,6 +48,15 @@ bool expectInside(const gfx::Buffer* buffer, uint64_t offset, uint64_t size, con
     return true;
 }
 
+// Uploads and updates alike copy into the buffer's bytes at once.
+void writeBytes(RecordingBackend& backend, gfx::Buffer* buffer, uint64_t offset, uint64_t size,
+                const void* data, const char* op)
+{
+    backend.logCall(op, buffer);
+    if (backend.expectUsable(buffer, op) && expectInside(buffer, offset, size, op) && size)
+        std::memcpy(buffer->bytes.data() + offset, data, size);
+}
+
 // Bytes a level needs by its extent and format; 0 when the format's size is chosen at run time.
 uint64_t levelSize(const ImageData& level)
 {
@@ -77,15 +86,12 @@ Buffer* createBuffer(Device* dev, uint32_t usage, uint64_t size)
         buffer->sliceSize = alignUp(size, PerFrameSliceAlignment);
         buffer->sliceCount = gfxtest::FramesInFlight;
     }
-    backendOf(dev).track(buffer, ObjectKind::Buffer);
-    backendOf(dev).logCall("createBuffer", buffer);
-    return buffer;
+    return backendOf(dev).created(buffer, ObjectKind::Buffer, "createBuffer");
 }
 
 void destroyBuffer(Device* dev, Buffer* buffer)
 {
-    backendOf(dev).logCall("destroyBuffer", buffer);
-    if (!backendOf(dev).untrack(buffer, ObjectKind::Buffer, "destroyBuffer"))
+    if (!backendOf(dev).destroyed(buffer, ObjectKind::Buffer, "destroyBuffer"))
         return;
     if (buffer->memory)
         std::erase(buffer->memory->buffers, buffer);
@@ -104,15 +110,12 @@ Image* createImage(Device* dev, uint32_t kind, uint32_t usage, uint32_t format, 
     image->depth = depth;
     image->layers = layers;
     image->mips = mips;
-    backendOf(dev).track(image, ObjectKind::Image);
-    backendOf(dev).logCall("createImage", image);
-    return image;
+    return backendOf(dev).created(image, ObjectKind::Image, "createImage");
 }
 
 void destroyImage(Device* dev, Image* image)
 {
-    backendOf(dev).logCall("destroyImage", image);
-    if (!backendOf(dev).untrack(image, ObjectKind::Image, "destroyImage"))
+    if (!backendOf(dev).destroyed(image, ObjectKind::Image, "destroyImage"))
         return;
     if (image->memory)
         std::erase(image->memory->images, image);
@@ -123,30 +126,24 @@ ImageView* createImageView(Device* dev, Image* image)
 {
     backendOf(dev).expectLive(image, ObjectKind::Image, "createImageView");
     auto* view = new ImageView{image};
-    backendOf(dev).track(view, ObjectKind::ImageView);
-    backendOf(dev).logCall("createImageView", view);
-    return view;
+    return backendOf(dev).created(view, ObjectKind::ImageView, "createImageView");
 }
 
 void destroyImageView(Device* dev, ImageView* view)
 {
-    backendOf(dev).logCall("destroyImageView", view);
-    if (backendOf(dev).untrack(view, ObjectKind::ImageView, "destroyImageView"))
+    if (backendOf(dev).destroyed(view, ObjectKind::ImageView, "destroyImageView"))
         delete view;
 }
 
 Sampler* createSampler(Device* dev, const SamplerDesc* desc)
 {
     auto* sampler = new Sampler{*desc};
-    backendOf(dev).track(sampler, ObjectKind::Sampler);
-    backendOf(dev).logCall("createSampler", sampler);
-    return sampler;
+    return backendOf(dev).created(sampler, ObjectKind::Sampler, "createSampler");
 }
 
 void destroySampler(Device* dev, Sampler* sampler)
 {
-    backendOf(dev).logCall("destroySampler", sampler);
-    if (backendOf(dev).untrack(sampler, ObjectKind::Sampler, "destroySampler"))
+    if (backendOf(dev).destroyed(sampler, ObjectKind::Sampler, "destroySampler"))
         delete sampler;
 }
 
@@ -154,15 +151,12 @@ ShaderModule* createShaderModule(Device* dev, uint64_t codeSize, const uint32_t*
 {
     auto* module = new ShaderModule;
     module->code.assign(code, code + codeSize / sizeof(uint32_t));
-    backendOf(dev).track(module, ObjectKind::ShaderModule);
-    backendOf(dev).logCall("createShaderModule", module);
-    return module;
+    return backendOf(dev).created(module, ObjectKind::ShaderModule, "createShaderModule");
 }
 
 void destroyShaderModule(Device* dev, ShaderModule* module)
 {
-    backendOf(dev).logCall("destroyShaderModule", module);
-    if (backendOf(dev).untrack(module, ObjectKind::ShaderModule, "destroyShaderModule"))
+    if (backendOf(dev).destroyed(module, ObjectKind::ShaderModule, "destroyShaderModule"))
         delete module;
 }
 
@@ -198,15 +192,12 @@ MemoryBlock* allocateMemory(Device* dev, uint64_t bufferCount, Buffer* const* bu
         image->memory = block;
         block->images.push_back(image);
     }
-    backend.track(block, ObjectKind::MemoryBlock);
-    backend.logCall("allocateMemory", block);
-    return block;
+    return backend.created(block, ObjectKind::MemoryBlock, "allocateMemory");
 }
 
 void freeMemory(Device* dev, MemoryBlock* block)
 {
-    backendOf(dev).logCall("freeMemory", block);
-    if (!backendOf(dev).untrack(block, ObjectKind::MemoryBlock, "freeMemory"))
+    if (!backendOf(dev).destroyed(block, ObjectKind::MemoryBlock, "freeMemory"))
         return;
     for (Buffer* buffer : block->buffers)
     {
@@ -226,15 +217,12 @@ IndirectDrawBuffer* createIndirectDrawBuffer(Device* dev, uint64_t drawCount)
     auto* buffer = new IndirectDrawBuffer;
     buffer->drawCount = drawCount;
     buffer->bytes.assign(gfxtest::FramesInFlight * drawCount * sizeof(IndirectDrawRecord), 0);
-    backendOf(dev).track(buffer, ObjectKind::IndirectDrawBuffer);
-    backendOf(dev).logCall("createIndirectDrawBuffer", buffer);
-    return buffer;
+    return backendOf(dev).created(buffer, ObjectKind::IndirectDrawBuffer, "createIndirectDrawBuffer");
 }
 
 void destroyIndirectDrawBuffer(Device* dev, IndirectDrawBuffer* buffer)
 {
-    backendOf(dev).logCall("destroyIndirectDrawBuffer", buffer);
-    if (backendOf(dev).untrack(buffer, ObjectKind::IndirectDrawBuffer, "destroyIndirectDrawBuffer"))
+    if (backendOf(dev).destroyed(buffer, ObjectKind::IndirectDrawBuffer, "destroyIndirectDrawBuffer"))
         delete buffer;
 }
 
@@ -284,15 +272,12 @@ DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count, cons
     for (const DescriptorBinding& binding : layout->bindings)
         if (isDynamic(binding.type))
             layout->dynamicBindings.push_back(binding.binding);
-    backendOf(dev).track(layout, ObjectKind::DescriptorSetLayout);
-    backendOf(dev).logCall("createDescriptorSetLayout", layout);
-    return layout;
+    return backendOf(dev).created(layout, ObjectKind::DescriptorSetLayout, "createDescriptorSetLayout");
 }
 
 void destroyDescriptorSetLayout(Device* dev, DescriptorSetLayout* layout)
 {
-    backendOf(dev).logCall("destroyDescriptorSetLayout", layout);
-    if (backendOf(dev).untrack(layout, ObjectKind::DescriptorSetLayout, "destroyDescriptorSetLayout"))
+    if (backendOf(dev).destroyed(layout, ObjectKind::DescriptorSetLayout, "destroyDescriptorSetLayout"))
         delete layout;
 }
 
@@ -315,15 +300,12 @@ DescriptorPool* createDescriptorPool(Device* dev, uint64_t layoutCount, const ui
         pool->capacity.push_back(setCounts[i]);
         pool->allocated.push_back(0);
     }
-    backendOf(dev).track(pool, ObjectKind::DescriptorPool);
-    backendOf(dev).logCall("createDescriptorPool", pool);
-    return pool;
+    return backendOf(dev).created(pool, ObjectKind::DescriptorPool, "createDescriptorPool");
 }
 
 void destroyDescriptorPool(Device* dev, DescriptorPool* pool)
 {
-    backendOf(dev).logCall("destroyDescriptorPool", pool);
-    if (!backendOf(dev).untrack(pool, ObjectKind::DescriptorPool, "destroyDescriptorPool"))
+    if (!backendOf(dev).destroyed(pool, ObjectKind::DescriptorPool, "destroyDescriptorPool"))
         return;
     for (const auto& set : pool->sets)
         backendOf(dev).untrack(set.get(), ObjectKind::DescriptorSet, "destroyDescriptorPool");
@@ -476,18 +458,12 @@ bool isDescriptorSetReusable(Device* dev, DescriptorSet* set)
 
 void uploadBuffer(Device* dev, Buffer* buffer, uint64_t offset, uint64_t size, const void* data)
 {
-    backendOf(dev).logCall("uploadBuffer", buffer);
-    if (backendOf(dev).expectUsable(buffer, "uploadBuffer") &&
-        expectInside(buffer, offset, size, "uploadBuffer") && size)
-        std::memcpy(buffer->bytes.data() + offset, data, size);
+    writeBytes(backendOf(dev), buffer, offset, size, data, "uploadBuffer");
 }
 
 void updateBuffer(Device* dev, Buffer* buffer, uint64_t offset, uint64_t size, const void* data)
 {
-    backendOf(dev).logCall("updateBuffer", buffer);
-    if (backendOf(dev).expectUsable(buffer, "updateBuffer") &&
-        expectInside(buffer, offset, size, "updateBuffer") && size)
-        std::memcpy(buffer->bytes.data() + offset, data, size);
+    writeBytes(backendOf(dev), buffer, offset, size, data, "updateBuffer");
 }
 
 void uploadImage(Device* dev, Image* image, uint32_t mipCount, uint32_t layerCount,

@@ -14,6 +14,30 @@ using gfxtest::RecordingComputePass;
 using gfxtest::RecordingGraphicsPass;
 using gfxtest::RecordingRenderGraph;
 
+namespace
+{
+
+RecordingRenderGraph* graphOf(gfx::RenderGraphNode* pass)
+{
+    gfx::Stage* stage = pass->type == gfx::NodeType::GraphicsPass
+                            ? static_cast<gfx::GraphicsPass*>(pass)->stage
+                            : static_cast<gfx::ComputePass*>(pass)->stage;
+    return static_cast<RecordingRenderGraph*>(stage->graph);
+}
+
+// Frees what compilation made for the graph; it was never handed out for destruction.
+template <typename T> void freeGraphObjects(RecordingBackend& backend, const std::vector<T*>& objects,
+                                            ObjectKind kind)
+{
+    for (T* object : objects)
+    {
+        backend.untrack(object, kind, "destroyRenderGraph");
+        delete object;
+    }
+}
+
+} // namespace
+
 namespace gfxtest
 {
 
@@ -46,21 +70,9 @@ RecordingRenderGraph::~RecordingRenderGraph()
         if (hook.function)
             hook.function(static_cast<gfx::RenderGraph*>(this), hook.user);
     }
-    for (gfx::ImageView* view : imageViews)
-    {
-        backend->untrack(view, ObjectKind::ImageView, "destroyRenderGraph");
-        delete view;
-    }
-    for (gfx::Image* image : images)
-    {
-        backend->untrack(image, ObjectKind::Image, "destroyRenderGraph");
-        delete image;
-    }
-    for (gfx::Buffer* buffer : buffers)
-    {
-        backend->untrack(buffer, ObjectKind::Buffer, "destroyRenderGraph");
-        delete buffer;
-    }
+    freeGraphObjects(*backend, imageViews, ObjectKind::ImageView);
+    freeGraphObjects(*backend, images, ObjectKind::Image);
+    freeGraphObjects(*backend, buffers, ObjectKind::Buffer);
     lists.clear();
     resources.reset();
     releaseModel();
@@ -73,24 +85,13 @@ gfx::Stage* RecordingRenderGraph::newStage()
 
 RecordingBackend* backendOf(gfx::RenderGraphNode* pass)
 {
-    gfx::Stage* stage = pass->type == gfx::NodeType::GraphicsPass
-                            ? static_cast<gfx::GraphicsPass*>(pass)->stage
-                            : static_cast<gfx::ComputePass*>(pass)->stage;
-    return static_cast<RecordingRenderGraph*>(stage->graph)->backend;
+    return graphOf(pass)->backend;
 }
 
 } // namespace gfxtest
 
 namespace
 {
-
-RecordingRenderGraph* graphOf(gfx::RenderGraphNode* pass)
-{
-    gfx::Stage* stage = pass->type == gfx::NodeType::GraphicsPass
-                            ? static_cast<gfx::GraphicsPass*>(pass)->stage
-                            : static_cast<gfx::ComputePass*>(pass)->stage;
-    return static_cast<RecordingRenderGraph*>(stage->graph);
-}
 
 // Caller errors that no back end survives: unconnected inputs and graph-texture slots, inputs fed
 // by a constant or by another input's own record, too many attachment outputs.
@@ -170,6 +171,17 @@ void bindAttachmentValues(RecordingRenderGraph& graph)
     }
 }
 
+template <typename RecordingPass, typename Pipeline>
+void destroyPipeline(gfx::RenderGraphNode* pass, Pipeline* pipeline, ObjectKind kind, const char* op)
+{
+    if (!gfxtest::backendOf(pass)->destroyed(pipeline, kind, op))
+        return;
+    if (pipeline->pass != pass)
+        ADD_FAILURE() << "gfx::" << op << ": pipeline " << pipeline << " belongs to another pass";
+    std::erase(static_cast<RecordingPass*>(pipeline->pass)->pipelines, pipeline);
+    delete pipeline;
+}
+
 } // namespace
 
 namespace gfx
@@ -177,17 +189,14 @@ namespace gfx
 
 RenderGraph* createRenderGraph(Queue* queue, uint32_t useCommandStreams)
 {
-    auto* graph = new RecordingRenderGraph(queue->backend, useCommandStreams);
-    queue->backend->track(graph, ObjectKind::RenderGraph);
-    queue->backend->logCall("createRenderGraph", graph);
-    return graph;
+    return queue->backend->created(new RecordingRenderGraph(queue->backend, useCommandStreams),
+                                   ObjectKind::RenderGraph, "createRenderGraph");
 }
 
 void destroyRenderGraph(Queue* queue, RenderGraph* graph)
 {
     RecordingBackend& backend = *queue->backend;
-    backend.logCall("destroyRenderGraph", graph);
-    if (!backend.untrack(graph, ObjectKind::RenderGraph, "destroyRenderGraph"))
+    if (!backend.destroyed(graph, ObjectKind::RenderGraph, "destroyRenderGraph"))
         return;
     if (backend.currentGraph() == graph)
     {
@@ -334,21 +343,13 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* pass, GraphicsPipelineDes
         pipeline->blendAttachments.assign(desc.blend->attachments,
                                           desc.blend->attachments + desc.blend->attachmentCount);
     static_cast<RecordingGraphicsPass*>(pass)->pipelines.push_back(pipeline);
-    backend.track(pipeline, ObjectKind::GraphicsPipeline);
-    backend.logCall("createGraphicsPipeline", pipeline);
-    return pipeline;
+    return backend.created(pipeline, ObjectKind::GraphicsPipeline, "createGraphicsPipeline");
 }
 
 void destroyGraphicsPipeline(GraphicsPass* pass, GraphicsPipeline* pipeline)
 {
-    RecordingBackend& backend = *gfxtest::backendOf(pass);
-    backend.logCall("destroyGraphicsPipeline", pipeline);
-    if (!backend.untrack(pipeline, ObjectKind::GraphicsPipeline, "destroyGraphicsPipeline"))
-        return;
-    if (pipeline->pass != pass)
-        ADD_FAILURE() << "gfx::destroyGraphicsPipeline: pipeline " << pipeline << " belongs to another pass";
-    std::erase(static_cast<RecordingGraphicsPass*>(pipeline->pass)->pipelines, pipeline);
-    delete pipeline;
+    destroyPipeline<RecordingGraphicsPass>(pass, pipeline, ObjectKind::GraphicsPipeline,
+                                           "destroyGraphicsPipeline");
 }
 
 void setDynamicStates(GraphicsPipeline* pipeline, const DynamicState* states)
@@ -376,21 +377,13 @@ ComputePipeline* createComputePipeline(ComputePass* pass, ShaderModule* shader,
     pipeline->localSize[1] = localSizeY;
     pipeline->localSize[2] = localSizeZ;
     static_cast<RecordingComputePass*>(pass)->pipelines.push_back(pipeline);
-    backend.track(pipeline, ObjectKind::ComputePipeline);
-    backend.logCall("createComputePipeline", pipeline);
-    return pipeline;
+    return backend.created(pipeline, ObjectKind::ComputePipeline, "createComputePipeline");
 }
 
 void destroyComputePipeline(ComputePass* pass, ComputePipeline* pipeline)
 {
-    RecordingBackend& backend = *gfxtest::backendOf(pass);
-    backend.logCall("destroyComputePipeline", pipeline);
-    if (!backend.untrack(pipeline, ObjectKind::ComputePipeline, "destroyComputePipeline"))
-        return;
-    if (pipeline->pass != pass)
-        ADD_FAILURE() << "gfx::destroyComputePipeline: pipeline " << pipeline << " belongs to another pass";
-    std::erase(static_cast<RecordingComputePass*>(pipeline->pass)->pipelines, pipeline);
-    delete pipeline;
+    destroyPipeline<RecordingComputePass>(pass, pipeline, ObjectKind::ComputePipeline,
+                                          "destroyComputePipeline");
 }
 
 } // namespace gfx
@@ -515,12 +508,13 @@ void takeDynamicState(const gfx::GraphicsPipeline* pipeline, uint64_t draw, Reco
     command.dynamicState = pipeline->dynamicStates[draw];
 }
 
-bool startRecording(gfx::GraphicsPipeline* pipeline, gfx::CommandList* list, RecordingBackend*& backend,
+template <typename Pipeline>
+bool startRecording(Pipeline* pipeline, ObjectKind kind, gfx::CommandList* list, RecordingBackend*& backend,
                     const char* op)
 {
     backend = gfxtest::backendOf(pipeline->pass);
     backend->logCall(op, list);
-    if (!backend->expectLive(pipeline, ObjectKind::GraphicsPipeline, op) ||
+    if (!backend->expectLive(pipeline, kind, op) ||
         !expectKnownList(pipeline->pass, list, op))
         return false;
     if (list->ended)
@@ -557,7 +551,7 @@ void recordDraws(GraphicsPipeline* pipeline, CommandList* list, uint64_t drawCou
                  const uint32_t* vertexOffsets)
 {
     RecordingBackend* backend = nullptr;
-    if (!startRecording(pipeline, list, backend, "recordDraws"))
+    if (!startRecording(pipeline, ObjectKind::GraphicsPipeline, list, backend, "recordDraws"))
         return;
     const std::vector<DescriptorSetLayout*> layouts = layoutsOf(pipeline);
     for (uint32_t frameSlot : slotsOf(list))
@@ -590,7 +584,7 @@ void recordIndirectDraws(GraphicsPipeline* pipeline, CommandList* list, uint64_t
                          uint64_t firstRecord)
 {
     RecordingBackend* backend = nullptr;
-    if (!startRecording(pipeline, list, backend, "recordIndirectDraws"))
+    if (!startRecording(pipeline, ObjectKind::GraphicsPipeline, list, backend, "recordIndirectDraws"))
         return;
     if (!list->allFrames)
     {
@@ -645,16 +639,9 @@ void recordDispatch(ComputePipeline* pipeline, CommandList* list, uint32_t group
                     uint32_t groupsZ, uint32_t setCount, DescriptorSet* const* sets,
                     uint32_t dynamicOffsetCount, const uint32_t* dynamicOffsets)
 {
-    RecordingBackend& backend = *gfxtest::backendOf(pipeline->pass);
-    backend.logCall("recordDispatch", list);
-    if (!backend.expectLive(pipeline, ObjectKind::ComputePipeline, "recordDispatch") ||
-        !expectKnownList(pipeline->pass, list, "recordDispatch"))
+    RecordingBackend* backend = nullptr;
+    if (!startRecording(pipeline, ObjectKind::ComputePipeline, list, backend, "recordDispatch"))
         return;
-    if (list->ended)
-    {
-        ADD_FAILURE() << "gfx::recordDispatch: command list " << list << " has already ended";
-        return;
-    }
     if (setCount != pipeline->layouts.size())
         ADD_FAILURE() << "gfx::recordDispatch: " << setCount << " sets for a pipeline of "
                       << pipeline->layouts.size() << " layouts";
@@ -669,7 +656,7 @@ void recordDispatch(ComputePipeline* pipeline, CommandList* list, uint32_t group
     const std::vector<DescriptorSetLayout*> layouts(pipeline->layouts.begin(),
                                                     pipeline->layouts.begin() +
                                                         std::min<size_t>(setCount, pipeline->layouts.size()));
-    bindSets(backend, layouts, sets, setCursor, dynamicOffsets, offsetCursor, list->frameSlot, command,
+    bindSets(*backend, layouts, sets, setCursor, dynamicOffsets, offsetCursor, list->frameSlot, command,
              "recordDispatch");
     if (offsetCursor != dynamicOffsetCount)
         ADD_FAILURE() << "gfx::recordDispatch: " << dynamicOffsetCount << " dynamic offsets for sets with "
