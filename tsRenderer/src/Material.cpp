@@ -8,23 +8,12 @@
 namespace ts
 {
 
+using gfx::DescriptorType::usesBuffers;
+using gfx::DescriptorType::usesImageViews;
+using gfx::DescriptorType::usesSamplers;
+
 namespace
 {
-bool usesBuffers(uint32_t type)
-{
-    return type >= 3 && type <= 6;
-}
-
-bool usesSamplers(uint32_t type)
-{
-    return type == 0 || type == 1;
-}
-
-bool usesImageViews(uint32_t type)
-{
-    return type == 0 || type == 2 || type == 7;
-}
-
 // Position of a binding number in a set's sorted binding list, or the list's size.
 uint64_t findBinding(const gfx::DescriptorBinding* records, uint64_t count, uint64_t binding)
 {

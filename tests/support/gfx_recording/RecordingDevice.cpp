@@ -23,18 +23,6 @@ uint64_t alignUp(uint64_t value, uint64_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-bool isDynamic(uint32_t type)
-{
-    return type == gfx::DescriptorType::UniformBufferDynamic ||
-           type == gfx::DescriptorType::StorageBufferDynamic;
-}
-
-bool isBufferType(uint32_t type)
-{
-    return type >= gfx::DescriptorType::UniformBufferDynamic &&
-           type <= gfx::DescriptorType::StorageBufferDynamic;
-}
-
 // A test failure when [offset, offset + size) does not lie inside the buffer's bytes.
 bool expectInside(const gfx::Buffer* buffer, uint64_t offset, uint64_t size, const char* op)
 {
@@ -270,7 +258,7 @@ DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count, cons
     auto* layout = new DescriptorSetLayout;
     layout->bindings.assign(bindings, bindings + count);
     for (const DescriptorBinding& binding : layout->bindings)
-        if (isDynamic(binding.type))
+        if (DescriptorType::isDynamic(binding.type))
             layout->dynamicBindings.push_back(binding.binding);
     return backendOf(dev).created(layout, ObjectKind::DescriptorSetLayout, "createDescriptorSetLayout");
 }
@@ -381,11 +369,9 @@ void updateDescriptorSets(Device* dev, DescriptorSet* set, uint64_t writeCount, 
             continue;
         }
         const uint32_t type = binding->type;
-        const bool usesSamplers =
-            type == DescriptorType::CombinedImageSampler || type == DescriptorType::Sampler;
-        const bool usesViews = type == DescriptorType::CombinedImageSampler ||
-                               type == DescriptorType::SampledImage || type == DescriptorType::StorageImage;
-        const bool usesBuffers = isBufferType(type);
+        const bool usesSamplers = DescriptorType::usesSamplers(type);
+        const bool usesViews = DescriptorType::usesImageViews(type);
+        const bool usesBuffers = DescriptorType::usesBuffers(type);
         if ((usesSamplers && !write.samplers) || (usesViews && !write.imageViews) ||
             (usesBuffers && (!write.buffers || !write.ranges)))
         {
@@ -430,7 +416,7 @@ void updateDescriptorSets(Device* dev, DescriptorSet* set, uint64_t writeCount, 
                 place(target.ranges, write.ranges[e], e);
             }
         }
-        if (usesBuffers && isDynamic(type) && write.count > 0)
+        if (usesBuffers && DescriptorType::isDynamic(type) && write.count > 0)
         {
             const auto& dynamic = set->layout->dynamicBindings;
             const auto index = std::find(dynamic.begin(), dynamic.end(), binding->binding) - dynamic.begin();

@@ -112,7 +112,26 @@ enum Value : uint32_t
     StorageBufferDynamic = 6,
     StorageImage = 7,
 };
+
+// Which arrays of a descriptor write the elements of a binding of this type are taken from.
+constexpr bool usesBuffers(uint32_t type)
+{
+    return type >= UniformBufferDynamic && type <= StorageBufferDynamic;
 }
+constexpr bool usesSamplers(uint32_t type)
+{
+    return type == CombinedImageSampler || type == Sampler;
+}
+constexpr bool usesImageViews(uint32_t type)
+{
+    return type == CombinedImageSampler || type == SampledImage || type == StorageImage;
+}
+// Bindings of these types take a dynamic offset when their set is bound.
+constexpr bool isDynamic(uint32_t type)
+{
+    return type == UniformBufferDynamic || type == StorageBufferDynamic;
+}
+} // namespace DescriptorType
 
 // Any value above Always means always.
 namespace CompareOp
