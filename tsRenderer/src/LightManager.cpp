@@ -130,20 +130,15 @@ void LightManager::releaseAll()
     for (int k = 0; k < kKindCount; ++k)
     {
         // Each light is deleted once: those already removed are in the removed list.
-        for (Light* light : active[k])
+        for (const std::vector<Light*>* lights : {&active[k], &pending[k]})
         {
-            if (light->state != Light::Removed)
+            for (Light* light : *lights)
             {
-                light->state = Light::Removed;
-                removed[k].push_back(light);
-            }
-        }
-        for (Light* light : pending[k])
-        {
-            if (light->state != Light::Removed)
-            {
-                light->state = Light::Removed;
-                removed[k].push_back(light);
+                if (light->state != Light::Removed)
+                {
+                    light->state = Light::Removed;
+                    removed[k].push_back(light);
+                }
             }
         }
         pending[k].clear();
