@@ -8,11 +8,6 @@
 #include <cstring>
 #include <utility>
 
-namespace
-{
-constexpr uint32_t kVisibleBit = 1u << 30;
-}
-
 DynamicRenderObject::DynamicRenderObject(Renderer* owner)
     : RenderObject(DynamicKind, owner), uniformBuffers(owner->getRegistry())
 {
@@ -62,8 +57,7 @@ void DynamicRenderObject::onTransform(RenderProxy* proxy, const float* matrix, v
 
 void DynamicRenderObject::onVisibility(RenderProxy* proxy, bool visible, void* context)
 {
-    uint32_t& word = static_cast<DynamicRenderObject*>(context)->visibility[proxy->itemIndex];
-    word = visible ? (word | kVisibleBit) : (word & ~kVisibleBit);
+    setVisibleBit(static_cast<DynamicRenderObject*>(context)->visibility[proxy->itemIndex], visible);
 }
 
 void DynamicRenderObject::onMesh(RenderProxy* proxy, ts::Mesh* mesh, void* context)

@@ -42,4 +42,12 @@ class RenderObject
     Renderer* renderer;
     bool commitPending = false;
     bool postFlushPending = false;
+
+  protected:
+    // Bit 30 of an item's visibility word; the view bits that culling writes stay as they are.
+    static void setVisibleBit(uint32_t& word, bool visible)
+    {
+        constexpr uint32_t visibleBit = 1u << 30;
+        word = visible ? (word | visibleBit) : (word & ~visibleBit);
+    }
 };

@@ -8,11 +8,6 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace
-{
-constexpr uint32_t kVisibleBit = 1u << 30;
-}
-
 SceneRenderObject::SceneRenderObject(Renderer* owner)
     : RenderObject(SceneKind, owner), uniformBuffers(owner->getRegistry())
 {
@@ -54,8 +49,7 @@ void SceneRenderObject::onTransform(RenderProxy* proxy, const float* matrix, voi
 
 void SceneRenderObject::onVisibility(RenderProxy* proxy, bool visible, void* context)
 {
-    uint32_t& word = static_cast<SceneRenderObject*>(context)->visibility[proxy->itemIndex];
-    word = visible ? (word | kVisibleBit) : (word & ~kVisibleBit);
+    setVisibleBit(static_cast<SceneRenderObject*>(context)->visibility[proxy->itemIndex], visible);
 }
 
 void SceneRenderObject::onMesh(RenderProxy* proxy, ts::Mesh* mesh, void* context)
