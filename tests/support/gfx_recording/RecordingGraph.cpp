@@ -26,8 +26,8 @@ RecordingRenderGraph* graphOf(gfx::RenderGraphNode* pass)
 }
 
 // Frees what compilation made for the graph; it was never handed out for destruction.
-template <typename T> void freeGraphObjects(RecordingBackend& backend, const std::vector<T*>& objects,
-                                            ObjectKind kind)
+template <typename T>
+void freeGraphObjects(RecordingBackend& backend, const std::vector<T*>& objects, ObjectKind kind)
 {
     for (T* object : objects)
     {
@@ -514,8 +514,7 @@ bool startRecording(Pipeline* pipeline, ObjectKind kind, gfx::CommandList* list,
 {
     backend = gfxtest::backendOf(pipeline->pass);
     backend->logCall(op, list);
-    if (!backend->expectLive(pipeline, kind, op) ||
-        !expectKnownList(pipeline->pass, list, op))
+    if (!backend->expectLive(pipeline, kind, op) || !expectKnownList(pipeline->pass, list, op))
         return false;
     if (list->ended)
     {
