@@ -41,9 +41,10 @@ void Mesh::create(ResourcePool* pool, const uint32_t* formats, uint64_t count, M
 {
     setVertexLayout(formats, count);
     indexFormat = desc.indexFormat;
-    vertexBuffer = pool->createBuffer(vertexStride * desc.vertexCount, desc.vertexUsage | 16);
-    indexBuffer =
-        pool->createBuffer(calculateBufferSize(&indexFormat, 1) * desc.indexCount, desc.indexUsage | 32);
+    vertexBuffer =
+        pool->createBuffer(vertexStride * desc.vertexCount, desc.vertexUsage | gfx::BufferUsage::Vertex);
+    indexBuffer = pool->createBuffer(calculateBufferSize(&indexFormat, 1) * desc.indexCount,
+                                     desc.indexUsage | gfx::BufferUsage::Index);
     indexCount = desc.indexCount;
     vertexByteOffset = 0;
     indexByteOffset = 0;
