@@ -50,6 +50,20 @@ void VulkanCommandReplayer::executeAll()
         executeNext();
 }
 
+void VulkanCommandReplayer::replayCounted(CountedArraysReplay replay)
+{
+    uint32_t first = readU32();
+    uint32_t count = readU32();
+    skip(replay(*this, current(), remaining(), first, count));
+}
+
+void VulkanCommandReplayer::replayStencil(PFN_vkCmdSetStencilReference call)
+{
+    uint32_t face = readU32();
+    uint32_t value = readU32();
+    call(commandBuffer, face, value);
+}
+
 void VulkanCommandReplayer::executeNext()
 {
     auto op = static_cast<VulkanCommandOp>(readU32());
@@ -79,12 +93,8 @@ void VulkanCommandReplayer::executeNext()
         break;
     }
     case VulkanCommandOp::BindVertexBuffers:
-    {
-        uint32_t firstBinding = readU32();
-        uint32_t count = readU32();
-        skip(vkutil::replayBindVertexBuffers(*this, current(), remaining(), firstBinding, count));
+        replayCounted(vkutil::replayBindVertexBuffers);
         break;
-    }
     case VulkanCommandOp::DrawIndexedIndirect:
     {
         auto buffer = toHandle<VkBuffer>(readU64());
@@ -104,19 +114,11 @@ void VulkanCommandReplayer::executeNext()
         readAndCall6WithArrays(vkutil::replayPipelineBarrier);
         break;
     case VulkanCommandOp::SetViewport:
-    {
-        uint32_t first = readU32();
-        uint32_t count = readU32();
-        skip(vkutil::replaySetViewport(*this, current(), remaining(), first, count));
+        replayCounted(vkutil::replaySetViewport);
         break;
-    }
     case VulkanCommandOp::SetScissor:
-    {
-        uint32_t first = readU32();
-        uint32_t count = readU32();
-        skip(vkutil::replaySetScissor(*this, current(), remaining(), first, count));
+        replayCounted(vkutil::replaySetScissor);
         break;
-    }
     case VulkanCommandOp::SetLineWidth:
         vk.setLineWidth(commandBuffer, readF32());
         break;
@@ -139,26 +141,14 @@ void VulkanCommandReplayer::executeNext()
         break;
     }
     case VulkanCommandOp::SetStencilCompareMask:
-    {
-        uint32_t face = readU32();
-        uint32_t value = readU32();
-        vk.setStencilCompareMask(commandBuffer, face, value);
+        replayStencil(vk.setStencilCompareMask);
         break;
-    }
     case VulkanCommandOp::SetStencilWriteMask:
-    {
-        uint32_t face = readU32();
-        uint32_t value = readU32();
-        vk.setStencilWriteMask(commandBuffer, face, value);
+        replayStencil(vk.setStencilWriteMask);
         break;
-    }
     case VulkanCommandOp::SetStencilReference:
-    {
-        uint32_t face = readU32();
-        uint32_t value = readU32();
-        vk.setStencilReference(commandBuffer, face, value);
+        replayStencil(vk.setStencilReference);
         break;
-    }
     default:
         break;
     }

@@ -18,6 +18,14 @@ class VulkanCommandReplayer : public ts::CommandStreamReader
 
     VkCommandBuffer commandBuffer;
     const VulkanCommandFunctions& vk;
+
+  private:
+    using CountedArraysReplay = uint64_t (*)(VulkanCommandReplayer&, const uint8_t* arrays,
+                                             uint64_t available, uint32_t first, uint32_t count);
+    // Records of a u32 first index and a u32 count followed by their array.
+    void replayCounted(CountedArraysReplay replay);
+    // Records of a u32 face mask and a u32 value.
+    void replayStencil(PFN_vkCmdSetStencilReference call);
 };
 
 // Replay functions of the records with arrays: each copies its arrays out of the stream (`available`

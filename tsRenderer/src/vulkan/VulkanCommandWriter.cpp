@@ -10,9 +10,15 @@ uint64_t handleValue(const void* handle)
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
 }
 
-void putOp(ts::CommandStreamAppender& out, VulkanCommandOp op)
+// Appends the opcode and the fixed fields of a record; arrays, if any, follow through the result.
+template <typename... Fields>
+ts::CommandStreamAppender appendRecord(std::vector<uint8_t>* stream, VulkanCommandOp op,
+                                       const Fields&... fields)
 {
+    ts::CommandStreamAppender out(stream);
     out.put(static_cast<uint32_t>(op));
+    (out.put(fields), ...);
+    return out;
 }
 
 } // namespace
@@ -28,32 +34,23 @@ void VulkanCommandWriter::bindPipeline(VkPipelineBindPoint bindPoint, VkPipeline
 {
     if (direct)
         return vk->bindPipeline(commandBuffer, bindPoint, pipeline);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::BindPipeline);
-    out.put(static_cast<uint32_t>(bindPoint));
-    out.put(handleValue(pipeline));
+    appendRecord(stream, VulkanCommandOp::BindPipeline, static_cast<uint32_t>(bindPoint),
+                 handleValue(pipeline));
 }
 
 void VulkanCommandWriter::dispatch(uint32_t groupCountX, uint32_t groupCountY, uint32_t groupCountZ)
 {
     if (direct)
         return vk->dispatch(commandBuffer, groupCountX, groupCountY, groupCountZ);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::Dispatch);
-    out.put(groupCountX);
-    out.put(groupCountY);
-    out.put(groupCountZ);
+    appendRecord(stream, VulkanCommandOp::Dispatch, groupCountX, groupCountY, groupCountZ);
 }
 
 void VulkanCommandWriter::bindIndexBuffer(VkBuffer buffer, VkDeviceSize offset, VkIndexType indexType)
 {
     if (direct)
         return vk->bindIndexBuffer(commandBuffer, buffer, offset, indexType);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::BindIndexBuffer);
-    out.put(handleValue(buffer));
-    out.put(static_cast<uint64_t>(offset));
-    out.put(static_cast<uint32_t>(indexType));
+    appendRecord(stream, VulkanCommandOp::BindIndexBuffer, handleValue(buffer), static_cast<uint64_t>(offset),
+                 static_cast<uint32_t>(indexType));
 }
 
 void VulkanCommandWriter::bindVertexBuffers(uint32_t firstBinding, uint32_t count, const VkBuffer* buffers,
@@ -61,10 +58,8 @@ void VulkanCommandWriter::bindVertexBuffers(uint32_t firstBinding, uint32_t coun
 {
     if (direct)
         return vk->bindVertexBuffers(commandBuffer, firstBinding, count, buffers, offsets);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::BindVertexBuffers);
-    out.put(firstBinding);
-    out.put(count);
+    ts::CommandStreamAppender out =
+        appendRecord(stream, VulkanCommandOp::BindVertexBuffers, firstBinding, count);
     for (uint32_t i = 0; i < count; ++i)
         out.put(handleValue(buffers[i]));
     out.putBytes(offsets, sizeof(uint64_t) * count);
@@ -75,12 +70,8 @@ void VulkanCommandWriter::drawIndexedIndirect(VkBuffer buffer, VkDeviceSize offs
 {
     if (direct)
         return vk->drawIndexedIndirect(commandBuffer, buffer, offset, drawCount, stride);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::DrawIndexedIndirect);
-    out.put(handleValue(buffer));
-    out.put(static_cast<uint64_t>(offset));
-    out.put(drawCount);
-    out.put(stride);
+    appendRecord(stream, VulkanCommandOp::DrawIndexedIndirect, handleValue(buffer),
+                 static_cast<uint64_t>(offset), drawCount, stride);
 }
 
 void VulkanCommandWriter::drawIndexed(uint32_t indexCount, uint32_t instanceCount, uint32_t firstIndex,
@@ -89,13 +80,8 @@ void VulkanCommandWriter::drawIndexed(uint32_t indexCount, uint32_t instanceCoun
     if (direct)
         return vk->drawIndexed(commandBuffer, indexCount, instanceCount, firstIndex, vertexOffset,
                                firstInstance);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::DrawIndexed);
-    out.put(indexCount);
-    out.put(instanceCount);
-    out.put(firstIndex);
-    out.put(vertexOffset);
-    out.put(firstInstance);
+    appendRecord(stream, VulkanCommandOp::DrawIndexed, indexCount, instanceCount, firstIndex, vertexOffset,
+                 firstInstance);
 }
 
 void VulkanCommandWriter::bindDescriptorSets(VkPipelineBindPoint bindPoint, VkPipelineLayout layout,
@@ -106,13 +92,9 @@ void VulkanCommandWriter::bindDescriptorSets(VkPipelineBindPoint bindPoint, VkPi
     if (direct)
         return vk->bindDescriptorSets(commandBuffer, bindPoint, layout, firstSet, setCount, sets,
                                       dynamicOffsetCount, dynamicOffsets);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::BindDescriptorSets);
-    out.put(static_cast<uint32_t>(bindPoint));
-    out.put(handleValue(layout));
-    out.put(firstSet);
-    out.put(setCount);
-    out.put(dynamicOffsetCount);
+    ts::CommandStreamAppender out =
+        appendRecord(stream, VulkanCommandOp::BindDescriptorSets, static_cast<uint32_t>(bindPoint),
+                     handleValue(layout), firstSet, setCount, dynamicOffsetCount);
     for (uint32_t i = 0; i < setCount; ++i)
         out.put(handleValue(sets[i]));
     out.putBytes(dynamicOffsets, sizeof(uint32_t) * dynamicOffsetCount);
@@ -122,10 +104,7 @@ void VulkanCommandWriter::setViewport(uint32_t firstViewport, uint32_t count, co
 {
     if (direct)
         return vk->setViewport(commandBuffer, firstViewport, count, viewports);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetViewport);
-    out.put(firstViewport);
-    out.put(count);
+    ts::CommandStreamAppender out = appendRecord(stream, VulkanCommandOp::SetViewport, firstViewport, count);
     out.putBytes(viewports, sizeof(VkViewport) * count);
 }
 
@@ -133,10 +112,7 @@ void VulkanCommandWriter::setScissor(uint32_t firstScissor, uint32_t count, cons
 {
     if (direct)
         return vk->setScissor(commandBuffer, firstScissor, count, scissors);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetScissor);
-    out.put(firstScissor);
-    out.put(count);
+    ts::CommandStreamAppender out = appendRecord(stream, VulkanCommandOp::SetScissor, firstScissor, count);
     out.putBytes(scissors, sizeof(VkRect2D) * count);
 }
 
@@ -144,28 +120,21 @@ void VulkanCommandWriter::setLineWidth(float lineWidth)
 {
     if (direct)
         return vk->setLineWidth(commandBuffer, lineWidth);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetLineWidth);
-    out.put(lineWidth);
+    appendRecord(stream, VulkanCommandOp::SetLineWidth, lineWidth);
 }
 
 void VulkanCommandWriter::setDepthBias(float constantFactor, float clamp, float slopeFactor)
 {
     if (direct)
         return vk->setDepthBias(commandBuffer, constantFactor, clamp, slopeFactor);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetDepthBias);
-    out.put(constantFactor);
-    out.put(clamp);
-    out.put(slopeFactor);
+    appendRecord(stream, VulkanCommandOp::SetDepthBias, constantFactor, clamp, slopeFactor);
 }
 
 void VulkanCommandWriter::setBlendConstants(const float blendConstants[4])
 {
     if (direct)
         return vk->setBlendConstants(commandBuffer, blendConstants);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetBlendConstants);
+    ts::CommandStreamAppender out = appendRecord(stream, VulkanCommandOp::SetBlendConstants);
     out.putBytes(blendConstants, sizeof(float) * 4);
 }
 
@@ -173,38 +142,27 @@ void VulkanCommandWriter::setDepthBounds(float minDepthBounds, float maxDepthBou
 {
     if (direct)
         return vk->setDepthBounds(commandBuffer, minDepthBounds, maxDepthBounds);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetDepthBounds);
-    out.put(minDepthBounds);
-    out.put(maxDepthBounds);
+    appendRecord(stream, VulkanCommandOp::SetDepthBounds, minDepthBounds, maxDepthBounds);
 }
 
 void VulkanCommandWriter::setStencilCompareMask(VkStencilFaceFlags faceMask, uint32_t compareMask)
 {
     if (direct)
         return vk->setStencilCompareMask(commandBuffer, faceMask, compareMask);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetStencilCompareMask);
-    out.put(static_cast<uint32_t>(faceMask));
-    out.put(compareMask);
+    appendRecord(stream, VulkanCommandOp::SetStencilCompareMask, static_cast<uint32_t>(faceMask),
+                 compareMask);
 }
 
 void VulkanCommandWriter::setStencilWriteMask(VkStencilFaceFlags faceMask, uint32_t writeMask)
 {
     if (direct)
         return vk->setStencilWriteMask(commandBuffer, faceMask, writeMask);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetStencilWriteMask);
-    out.put(static_cast<uint32_t>(faceMask));
-    out.put(writeMask);
+    appendRecord(stream, VulkanCommandOp::SetStencilWriteMask, static_cast<uint32_t>(faceMask), writeMask);
 }
 
 void VulkanCommandWriter::setStencilReference(VkStencilFaceFlags faceMask, uint32_t reference)
 {
     if (direct)
         return vk->setStencilReference(commandBuffer, faceMask, reference);
-    ts::CommandStreamAppender out(stream);
-    putOp(out, VulkanCommandOp::SetStencilReference);
-    out.put(static_cast<uint32_t>(faceMask));
-    out.put(reference);
+    appendRecord(stream, VulkanCommandOp::SetStencilReference, static_cast<uint32_t>(faceMask), reference);
 }
