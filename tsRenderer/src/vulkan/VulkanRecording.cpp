@@ -233,6 +233,18 @@ void beginSecondary(VkCommandBuffer commandBuffer, VkCommandBufferUsageFlags usa
     vkBeginCommandBuffer(commandBuffer, &begin);
 }
 
+// A recording from the stage's pool of the current frame: a stream, or a secondary begun for the pass.
+VulkanCommandList* beginOneFrame(VulkanStage* stage, VkCommandBufferUsageFlags usage, VkRenderPass renderPass)
+{
+    VulkanRenderGraph* graph = stage->vulkanGraph();
+    VulkanCommandBufferPool& pool = stage->framePools[graph->currentFrame()];
+    if (graph->usesCommandStreams())
+        return pool.acquireStream();
+    VulkanCommandList* list = pool.acquireSecondary();
+    beginSecondary(list->entries[0].commandBuffer(), usage, renderPass);
+    return list;
+}
+
 void execute(VkCommandBuffer primary, VulkanCommandList* list, uint32_t frame)
 {
     const VulkanCommandListEntry& entry = list->entries[list->allFrames ? frame % list->entryCount : 0];
@@ -256,17 +268,10 @@ namespace gfx
 CommandList* beginRecording(GraphicsPass* basePass)
 {
     auto* pass = static_cast<VulkanGraphicsPass*>(basePass);
-    VulkanStage* stage = pass->vulkanStage();
-    VulkanRenderGraph* graph = stage->vulkanGraph();
-    VulkanCommandBufferPool& pool = stage->framePools[graph->currentFrame()];
-    if (graph->usesCommandStreams())
-        return pool.acquireStream();
-    VulkanCommandList* list = pool.acquireSecondary();
-    beginSecondary(list->entries[0].commandBuffer(),
-                   VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT |
-                       VK_COMMAND_BUFFER_USAGE_RENDER_PASS_CONTINUE_BIT,
-                   pass->renderPass);
-    return list;
+    return beginOneFrame(pass->vulkanStage(),
+                         VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT |
+                             VK_COMMAND_BUFFER_USAGE_RENDER_PASS_CONTINUE_BIT,
+                         pass->renderPass);
 }
 
 CommandList* beginRecordingAllFrames(GraphicsPass* basePass)
@@ -286,15 +291,7 @@ CommandList* beginRecordingAllFrames(GraphicsPass* basePass)
 CommandList* beginComputeRecording(ComputePass* basePass)
 {
     auto* pass = static_cast<VulkanComputePass*>(basePass);
-    VulkanStage* stage = pass->vulkanStage();
-    VulkanRenderGraph* graph = stage->vulkanGraph();
-    VulkanCommandBufferPool& pool = stage->framePools[graph->currentFrame()];
-    if (graph->usesCommandStreams())
-        return pool.acquireStream();
-    VulkanCommandList* list = pool.acquireSecondary();
-    beginSecondary(list->entries[0].commandBuffer(), VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT,
-                   VK_NULL_HANDLE);
-    return list;
+    return beginOneFrame(pass->vulkanStage(), VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT, VK_NULL_HANDLE);
 }
 
 void recordDraws(GraphicsPipeline* basePipeline, CommandList* baseList, uint64_t drawCount,
