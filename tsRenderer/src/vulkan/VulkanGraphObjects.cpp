@@ -5,6 +5,7 @@
 #include "vulkan/VulkanFormats.h"
 #include "vulkan/VulkanHandles.h"
 #include "vulkan/VulkanRenderGraph.h"
+#include "vulkan/VulkanUtil.h"
 
 namespace vkgraph
 {
@@ -502,22 +503,13 @@ void VulkanGraphObjects::buildBarriers()
         if (usages.empty())
             continue;
         const bool depth = getImage(m).format == gfx::PixelFormat::Depth;
-        auto imageBarrier =
-            [&](VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout from, VkImageLayout to)
-        {
-            VkImageMemoryBarrier barrier{};
-            barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-            barrier.srcAccessMask = srcAccess;
-            barrier.dstAccessMask = dstAccess;
-            barrier.oldLayout = from;
-            barrier.newLayout = to;
-            barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-            barrier.image = images[m] ? images[m]->image : VK_NULL_HANDLE;
-            barrier.subresourceRange = {
-                VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0,
-                VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
-            return barrier;
+        const VkImageSubresourceRange range{
+            VkImageAspectFlags(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0,
+            VK_REMAINING_MIP_LEVELS, 0, VK_REMAINING_ARRAY_LAYERS};
+        const VkImage image = images[m] ? images[m]->image : VK_NULL_HANDLE;
+        auto imageBarrier = [&](VkAccessFlags srcAccess, VkAccessFlags dstAccess, VkImageLayout from,
+                                VkImageLayout to) {
+            return vkutil::imageBarrier(image, range, from, to, {srcAccess, dstAccess});
         };
         auto add = [](VulkanBarrierBatch& batch, const VkImageMemoryBarrier& barrier)
         {

@@ -49,11 +49,9 @@ AccessMasks transitionAccessMasks(VkImageLayout oldLayout, VkImageLayout newLayo
     }
 }
 
-void transitionImageLayoutRange(VkCommandBuffer* commandBuffer, VkImage image, uint32_t aspectMask,
-                                VkImageLayout oldLayout, VkImageLayout newLayout, uint32_t levelCount,
-                                uint32_t layerCount)
+VkImageMemoryBarrier imageBarrier(VkImage image, const VkImageSubresourceRange& range,
+                                  VkImageLayout oldLayout, VkImageLayout newLayout, AccessMasks access)
 {
-    AccessMasks access = transitionAccessMasks(oldLayout, newLayout);
     VkImageMemoryBarrier barrier{};
     barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     barrier.srcAccessMask = access.src;
@@ -63,7 +61,16 @@ void transitionImageLayoutRange(VkCommandBuffer* commandBuffer, VkImage image, u
     barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     barrier.image = image;
-    barrier.subresourceRange = {aspectMask, 0, levelCount, 0, layerCount};
+    barrier.subresourceRange = range;
+    return barrier;
+}
+
+void transitionImageLayoutRange(VkCommandBuffer* commandBuffer, VkImage image, uint32_t aspectMask,
+                                VkImageLayout oldLayout, VkImageLayout newLayout, uint32_t levelCount,
+                                uint32_t layerCount)
+{
+    VkImageMemoryBarrier barrier = imageBarrier(image, {aspectMask, 0, levelCount, 0, layerCount}, oldLayout,
+                                                newLayout, transitionAccessMasks(oldLayout, newLayout));
     vkCmdPipelineBarrier(*commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT,
                          VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }

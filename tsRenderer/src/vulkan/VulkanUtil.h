@@ -16,6 +16,10 @@ struct AccessMasks
 // (so that the writes made in the old layout are visible to whatever uses the new one).
 AccessMasks transitionAccessMasks(VkImageLayout oldLayout, VkImageLayout newLayout);
 
+// A barrier between queue-family-ignored uses of the image's range.
+VkImageMemoryBarrier imageBarrier(VkImage image, const VkImageSubresourceRange& range,
+                                  VkImageLayout oldLayout, VkImageLayout newLayout, AccessMasks access);
+
 // One image barrier over mips 0..levelCount-1 and layers 0..layerCount-1, all commands to all commands.
 void transitionImageLayoutRange(VkCommandBuffer* commandBuffer, VkImage image, uint32_t aspectMask,
                                 VkImageLayout oldLayout, VkImageLayout newLayout, uint32_t levelCount,
