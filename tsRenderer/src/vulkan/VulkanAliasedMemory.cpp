@@ -137,20 +137,6 @@ AliasedMemoryPlan planAliasedMemory(const std::vector<MemoryRequest>& images,
 
 } // namespace vkutil
 
-namespace
-{
-
-uint32_t deviceLocalType(uint32_t typeBits)
-{
-    uint32_t type = 0;
-    if (VulkanContext::findMemoryType(vulkanContext, typeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, &type) !=
-        0)
-        return 0;
-    return type;
-}
-
-} // namespace
-
 gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx::Buffer* const* buffers,
                                                       uint64_t imageCount, gfx::Image* const* images,
                                                       const gfx::ResourceLifetime* lifetimes)
@@ -161,7 +147,8 @@ gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx:
         VkMemoryRequirements requirements{};
         vkGetImageMemoryRequirements(device, images[i]->image, &requirements);
         imageRequests.push_back(
-            {requirements.size, requirements.alignment, deviceLocalType(requirements.memoryTypeBits)});
+            {requirements.size, requirements.alignment,
+             memoryTypeFor(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0)});
     }
     std::vector<vkutil::MemoryRequest> bufferRequests;
     for (uint64_t i = 0; i < bufferCount; ++i)
@@ -169,7 +156,8 @@ gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx:
         VkMemoryRequirements requirements{};
         vkGetBufferMemoryRequirements(device, buffers[i]->buffer, &requirements);
         bufferRequests.push_back(
-            {requirements.size, requirements.alignment, deviceLocalType(requirements.memoryTypeBits)});
+            {requirements.size, requirements.alignment,
+             memoryTypeFor(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0)});
     }
     std::vector<gfx::ResourceLifetime> lifetimeList(lifetimes, lifetimes + (lifetimes ? imageCount : 0));
     vkutil::AliasedMemoryPlan plan =
@@ -177,16 +165,7 @@ gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx:
                                   vulkanContext->physicalDeviceProperties.limits.bufferImageGranularity);
 
     auto* block = new gfx::MemoryBlock();
-    for (uint32_t type = 0; type < VK_MAX_MEMORY_TYPES; ++type)
-    {
-        if (plan.typeSizes[type] == 0)
-            continue;
-        VkMemoryAllocateInfo info{};
-        info.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-        info.allocationSize = plan.typeSizes[type];
-        info.memoryTypeIndex = type;
-        vkAllocateMemory(device, &info, nullptr, &block->memory[type]);
-    }
+    allocateTypes(block, plan.typeSizes);
     for (uint64_t i = 0; i < imageCount; ++i)
     {
         VkDeviceMemory memory = block->memory[imageRequests[i].memoryType];

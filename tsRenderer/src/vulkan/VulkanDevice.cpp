@@ -398,6 +398,24 @@ void VulkanDevice::destroyShaderModule(gfx::ShaderModule* module)
 
 // ---- Memory -------------------------------------------------------------------------------------
 
+void VulkanDevice::allocateTypes(gfx::MemoryBlock* block,
+                                 const std::array<VkDeviceSize, VK_MAX_MEMORY_TYPES>& typeSizes)
+{
+    for (uint32_t type = 0; type < VK_MAX_MEMORY_TYPES; ++type) {
+        if (typeSizes[type] == 0)
+            continue;
+        VkMemoryAllocateInfo info{};
+        info.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+        info.allocationSize = typeSizes[type];
+        info.memoryTypeIndex = type;
+        VkResult result = vkAllocateMemory(device, &info, nullptr, &block->memory[type]);
+        if (result != VK_SUCCESS) {
+            block->memory[type] = VK_NULL_HANDLE;
+            deviceFailed("memory allocation", result);
+        }
+    }
+}
+
 gfx::MemoryBlock* VulkanDevice::allocateMemory(uint64_t bufferCount, gfx::Buffer* const* buffers,
                                                uint64_t imageCount, gfx::Image* const* images)
 {
@@ -424,19 +442,7 @@ gfx::MemoryBlock* VulkanDevice::allocateMemory(uint64_t bufferCount, gfx::Buffer
     vkutil::MemoryPlan plan = vkutil::planMemory(imageRequests, bufferRequests,
                                                  vulkanContext->physicalDeviceProperties.limits.bufferImageGranularity);
 
-    for (uint32_t type = 0; type < VK_MAX_MEMORY_TYPES; ++type) {
-        if (plan.typeSizes[type] == 0)
-            continue;
-        VkMemoryAllocateInfo info{};
-        info.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-        info.allocationSize = plan.typeSizes[type];
-        info.memoryTypeIndex = type;
-        VkResult result = vkAllocateMemory(device, &info, nullptr, &block->memory[type]);
-        if (result != VK_SUCCESS) {
-            block->memory[type] = VK_NULL_HANDLE;
-            deviceFailed("memory allocation", result);
-        }
-    }
+    allocateTypes(block, plan.typeSizes);
     for (uint64_t i = 0; i < imageCount; ++i) {
         VkDeviceMemory memory = block->memory[imageRequests[i].memoryType];
         if (memory)

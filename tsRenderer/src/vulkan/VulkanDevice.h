@@ -6,6 +6,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -88,6 +89,8 @@ private:
     void submitUpload();
     void flushStaging(uint64_t offset, uint64_t size);
     uint32_t memoryTypeFor(uint32_t typeBits, VkMemoryPropertyFlags preferred, VkMemoryPropertyFlags required);
+    // One allocation per memory type with bytes placed in it; a failed one is logged and stays null.
+    void allocateTypes(gfx::MemoryBlock* block, const std::array<VkDeviceSize, VK_MAX_MEMORY_TYPES>& typeSizes);
 
     VkFence uploadFence = VK_NULL_HANDLE;
     VkQueue queue;
