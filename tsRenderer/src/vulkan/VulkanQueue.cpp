@@ -5,8 +5,6 @@
 #include "vulkan/VulkanDevice.h"
 #include "vulkan/VulkanFrameGraph.h"
 
-#include <chrono>
-
 namespace
 {
 
@@ -85,8 +83,7 @@ void VulkanQueue::gatherFrame()
 
 void VulkanQueue::waitUntilNotBusy(std::unique_lock<std::mutex>& lock)
 {
-    while (busy)
-        condition.wait_for(lock, std::chrono::milliseconds(1));
+    condition.wait(lock, [this] { return !busy; });
 }
 
 void VulkanQueue::handOverFrame(VkSemaphore wait)
