@@ -8,6 +8,8 @@
 #include "vulkan/VulkanQueue.h"
 #include "vulkan/VulkanUtil.h"
 
+#include <algorithm>
+
 // ---- Barriers and clears ------------------------------------------------------------------------
 
 void VulkanBarrierBatch::record(VkCommandBuffer commandBuffer) const
@@ -95,10 +97,10 @@ VulkanStage* VulkanGraphicsPass::vulkanStage() const
     return static_cast<VulkanStage*>(stage);
 }
 
-std::vector<VkClearValue> VulkanGraphicsPass::clearValues() const
+std::array<VkClearValue, gfx::MaxAttachmentOutputs> VulkanGraphicsPass::clearValues() const
 {
-    std::vector<VkClearValue> values(attachmentCount, VkClearValue{});
-    for (uint32_t i = 0; i < attachmentCount && i < connections.size(); ++i)
+    std::array<VkClearValue, gfx::MaxAttachmentOutputs> values{};
+    for (uint32_t i = 0; i < attachmentCount && i < values.size() && i < connections.size(); ++i)
     {
         const gfx::Attachment* source = connections[i];
         if (!source || source->kind != gfx::AttachmentKind::Constant)
@@ -125,13 +127,13 @@ void VulkanGraphicsPass::beginFrame(uint32_t, VkCommandBuffer commandBuffer, boo
     recordClears(commandBuffer, *this);
     if (!renderPass)
         return;
-    std::vector<VkClearValue> values = clearValues();
+    const std::array<VkClearValue, gfx::MaxAttachmentOutputs> values = clearValues();
     VkRenderPassBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
     begin.renderPass = renderPass;
     begin.framebuffer = framebuffer;
     begin.renderArea = {{0, 0}, renderArea};
-    begin.clearValueCount = uint32_t(values.size());
+    begin.clearValueCount = std::min<uint32_t>(attachmentCount, uint32_t(values.size()));
     begin.pClearValues = values.data();
     vkCmdBeginRenderPass(commandBuffer, &begin,
                          inlineContents ? VK_SUBPASS_CONTENTS_INLINE

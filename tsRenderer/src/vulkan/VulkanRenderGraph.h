@@ -8,6 +8,7 @@
 #include "vulkan/VulkanCommandBufferPool.h"
 #include "vulkan/VulkanFrameGraph.h"
 
+#include <array>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -66,7 +67,8 @@ class VulkanGraphicsPass : public gfx::GraphicsPass, public VulkanPassWork
     void beginFrame(uint32_t frame, VkCommandBuffer commandBuffer, bool inlineContents);
     void endFrame(VkCommandBuffer commandBuffer);
     // One clear value per attachment: a connected constant's, else zero (the load op does not clear).
-    std::vector<VkClearValue> clearValues() const;
+    // A fixed array, so that beginning the pass allocates nothing each frame.
+    std::array<VkClearValue, gfx::MaxAttachmentOutputs> clearValues() const;
 
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
     uint32_t attachmentCount = 0;
