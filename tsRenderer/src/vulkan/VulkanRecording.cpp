@@ -35,6 +35,31 @@ VkDescriptorSet handleOf(const gfx::DescriptorSet* set)
     return set ? set->set : VK_NULL_HANDLE;
 }
 
+// The sets of one draw after another with their dynamic offsets for the slot; the set and offset
+// cursors run on over the draws.
+struct DrawSets
+{
+    explicit DrawSets(uint32_t setCount) : handles(setCount), offsetsAfter(setCount) {}
+
+    void gatherNext(const DrawArguments& draws, uint32_t frameSlot)
+    {
+        offsets.clear();
+        for (size_t k = 0; k < handles.size(); ++k)
+        {
+            const gfx::DescriptorSet* set = draws.sets[setCursor++];
+            handles[k] = handleOf(set);
+            offsetCursor += appendSetOffsets(set, draws.dynamicOffsets, offsetCursor, frameSlot, offsets);
+            offsetsAfter[k] = offsets.size();
+        }
+    }
+
+    std::vector<VkDescriptorSet> handles;
+    std::vector<uint32_t> offsets;
+    std::vector<size_t> offsetsAfter; // the offset count after each set
+    uint64_t setCursor = 0;
+    uint64_t offsetCursor = 0;
+};
+
 void bindBuffersAndDraw(VulkanCommandWriter& writer, const DrawArguments& draws, uint64_t d)
 {
     writer.bindIndexBuffer(draws.indexBuffers[d]->buffer, 0, VK_INDEX_TYPE_UINT32);
@@ -102,41 +127,30 @@ void recordDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline, 
     pipeline.lastBoundOffsets.assign(setCount, {});
     writer.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
 
-    uint64_t setCursor = 0;
-    uint64_t offsetCursor = 0;
-    std::vector<VkDescriptorSet> handles(setCount);
-    std::vector<uint32_t> offsets;
-    std::vector<size_t> offsetsAfter(setCount);
+    DrawSets sets(setCount);
     for (uint64_t d = 0; d < draws.drawCount; ++d)
     {
-        offsets.clear();
-        for (uint32_t k = 0; k < setCount; ++k)
-        {
-            const gfx::DescriptorSet* set = draws.sets[setCursor++];
-            handles[k] = handleOf(set);
-            offsetCursor += appendSetOffsets(set, draws.dynamicOffsets, offsetCursor, frameSlot, offsets);
-            offsetsAfter[k] = offsets.size();
-        }
+        sets.gatherNext(draws, frameSlot);
         uint32_t skipped = 0;
-        while (skipped < setCount && pipeline.lastBoundSets[skipped] == handles[skipped] &&
+        while (skipped < setCount && pipeline.lastBoundSets[skipped] == sets.handles[skipped] &&
                std::equal(pipeline.lastBoundOffsets[skipped].begin(),
-                          pipeline.lastBoundOffsets[skipped].end(), offsets.begin(),
-                          offsets.begin() + std::ptrdiff_t(offsetsAfter[skipped])) &&
-               pipeline.lastBoundOffsets[skipped].size() == offsetsAfter[skipped])
+                          pipeline.lastBoundOffsets[skipped].end(), sets.offsets.begin(),
+                          sets.offsets.begin() + std::ptrdiff_t(sets.offsetsAfter[skipped])) &&
+               pipeline.lastBoundOffsets[skipped].size() == sets.offsetsAfter[skipped])
             ++skipped;
         for (uint32_t k = 0; k < setCount; ++k)
         {
-            pipeline.lastBoundSets[k] = handles[k];
-            pipeline.lastBoundOffsets[k].assign(offsets.begin(),
-                                                offsets.begin() + std::ptrdiff_t(offsetsAfter[k]));
+            pipeline.lastBoundSets[k] = sets.handles[k];
+            pipeline.lastBoundOffsets[k].assign(sets.offsets.begin(),
+                                                sets.offsets.begin() + std::ptrdiff_t(sets.offsetsAfter[k]));
         }
         if (skipped < setCount)
         {
-            size_t firstOffset = skipped > 0 ? offsetsAfter[skipped - 1] : 0;
-            uint32_t offsetCount = uint32_t(offsets.size() - firstOffset);
+            size_t firstOffset = skipped > 0 ? sets.offsetsAfter[skipped - 1] : 0;
+            uint32_t offsetCount = uint32_t(sets.offsets.size() - firstOffset);
             writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, skipped,
-                                      setCount - skipped, handles.data() + skipped, offsetCount,
-                                      offsetCount ? offsets.data() + firstOffset : nullptr);
+                                      setCount - skipped, sets.handles.data() + skipped, offsetCount,
+                                      offsetCount ? sets.offsets.data() + firstOffset : nullptr);
         }
         if (pipeline.dynamicStateBits && pipeline.dynamicStates)
             applyDynamicState(writer, pipeline, pipeline.dynamicStates[d]);
@@ -153,25 +167,16 @@ void recordIndirectDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pi
     constexpr uint64_t maxOffsetsPerDraw = 8;
     const uint32_t setCount = pipeline.setCount;
     writer.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
-    uint64_t setCursor = 0;
-    uint64_t offsetCursor = 0;
-    std::vector<VkDescriptorSet> handles(setCount);
-    std::vector<uint32_t> offsets;
+    DrawSets sets(setCount);
     for (uint64_t d = 0; d < draws.drawCount; ++d)
     {
-        offsets.clear();
-        for (uint32_t k = 0; k < setCount; ++k)
-        {
-            const gfx::DescriptorSet* set = draws.sets[setCursor++];
-            handles[k] = handleOf(set);
-            offsetCursor += appendSetOffsets(set, draws.dynamicOffsets, offsetCursor, frameSlot, offsets);
-        }
-        if (offsets.size() > maxOffsetsPerDraw)
-            offsets.resize(maxOffsetsPerDraw);
+        sets.gatherNext(draws, frameSlot);
+        if (sets.offsets.size() > maxOffsetsPerDraw)
+            sets.offsets.resize(maxOffsetsPerDraw);
         if (setCount)
             writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, 0, setCount,
-                                      handles.data(), uint32_t(offsets.size()),
-                                      offsets.empty() ? nullptr : offsets.data());
+                                      sets.handles.data(), uint32_t(sets.offsets.size()),
+                                      sets.offsets.empty() ? nullptr : sets.offsets.data());
         if (pipeline.dynamicStateBits && pipeline.dynamicStates)
             applyDynamicState(writer, pipeline, pipeline.dynamicStates[d]);
         gfx::IndirectDrawRecord& record = sliceRecords[firstRecord + d];
