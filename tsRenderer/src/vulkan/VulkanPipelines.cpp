@@ -102,6 +102,24 @@ bool workGroupSpecialisation(uint32_t x, uint32_t y, uint32_t z, WorkGroupSpecia
     return true;
 }
 
+void appendViewports(const gfx::Viewport* viewports, uint32_t count, std::vector<VkViewport>& out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const gfx::Viewport& v = viewports[i];
+        out.push_back({v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth});
+    }
+}
+
+void appendScissors(const gfx::Rect* scissors, uint32_t count, std::vector<VkRect2D>& out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const gfx::Rect& r = scissors[i];
+        out.push_back({{r.x, r.y}, {r.width, r.height}});
+    }
+}
+
 } // namespace vkpipeline
 
 namespace
@@ -110,6 +128,17 @@ namespace
 VkDevice contextDevice()
 {
     return vulkanContext ? vulkanContext->device : VK_NULL_HANDLE;
+}
+
+VkPipelineLayout createPipelineLayout(VkDevice device, const std::vector<VkDescriptorSetLayout>& setLayouts)
+{
+    VkPipelineLayoutCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    info.setLayoutCount = uint32_t(setLayouts.size());
+    info.pSetLayouts = setLayouts.data();
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    vkCreatePipelineLayout(device, &info, nullptr, &layout);
+    return layout;
 }
 
 } // namespace
@@ -131,11 +160,7 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelin
     for (uint32_t i = 0; i < setLayoutCount; ++i)
         if (setLayouts[i].set < setLayoutCount && setLayouts[i].layout)
             layouts[setLayouts[i].set] = setLayouts[i].layout->layout;
-    VkPipelineLayoutCreateInfo layoutInfo{};
-    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-    layoutInfo.setLayoutCount = setLayoutCount;
-    layoutInfo.pSetLayouts = layouts.data();
-    vkCreatePipelineLayout(device, &layoutInfo, nullptr, &pipeline->layout);
+    pipeline->layout = createPipelineLayout(device, layouts);
     pipeline->setCount = setLayoutCount;
     pipeline->dynamicStateBits = desc.dynamicStates ? *desc.dynamicStates : 0;
 
@@ -166,18 +191,10 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* basePass, GraphicsPipelin
 
     std::vector<VkViewport> viewports;
     if (desc.viewport)
-        for (uint32_t i = 0; i < desc.viewport->count; ++i)
-        {
-            const Viewport& v = desc.viewport->viewports[i];
-            viewports.push_back({v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth});
-        }
+        vkpipeline::appendViewports(desc.viewport->viewports, desc.viewport->count, viewports);
     std::vector<VkRect2D> scissors;
     if (desc.scissor)
-        for (uint32_t i = 0; i < desc.scissor->count; ++i)
-        {
-            const Rect& r = desc.scissor->scissors[i];
-            scissors.push_back({{r.x, r.y}, {r.width, r.height}});
-        }
+        vkpipeline::appendScissors(desc.scissor->scissors, desc.scissor->count, scissors);
     VkPipelineViewportStateCreateInfo viewportInfo{};
     viewportInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
     viewportInfo.viewportCount = uint32_t(viewports.size());
@@ -318,11 +335,7 @@ ComputePipeline* createComputePipeline(ComputePass* basePass, ShaderModule* shad
     std::vector<VkDescriptorSetLayout> setLayouts;
     for (uint32_t i = 0; i < layoutCount; ++i)
         setLayouts.push_back(layouts[i] ? layouts[i]->layout : VK_NULL_HANDLE);
-    VkPipelineLayoutCreateInfo layoutInfo{};
-    layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-    layoutInfo.setLayoutCount = layoutCount;
-    layoutInfo.pSetLayouts = setLayouts.data();
-    vkCreatePipelineLayout(device, &layoutInfo, nullptr, &pipeline->layout);
+    pipeline->layout = createPipelineLayout(device, setLayouts);
 
     if (layoutCount > 0 && graph->graphicsDevice)
     {

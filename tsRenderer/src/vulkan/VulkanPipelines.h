@@ -65,6 +65,9 @@ VkStencilOp stencilOp(uint32_t value);
 VkLogicOp logicOp(uint32_t value);
 VkBlendFactor blendFactor(uint32_t value);
 VkBlendOp blendOp(uint32_t value);
+// The engine's viewports and scissors as Vulkan's, appended to `out`.
+void appendViewports(const gfx::Viewport* viewports, uint32_t count, std::vector<VkViewport>& out);
+void appendScissors(const gfx::Rect* scissors, uint32_t count, std::vector<VkRect2D>& out);
 // The Vulkan dynamic states of bits 1, 2, 4, 8 and 16, in that order.
 std::vector<VkDynamicState> dynamicStates(uint32_t bits);
 // The specialisation of a compute work-group size: constants 1, 2 and 3; none when x is 0.

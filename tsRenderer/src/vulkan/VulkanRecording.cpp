@@ -77,21 +77,13 @@ void applyDynamicState(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipe
     if (bits & gfx::DynamicStateBit::Viewport)
     {
         pipeline.scratchViewports.clear();
-        for (uint32_t i = 0; i < state.viewportCount; ++i)
-        {
-            const gfx::Viewport& v = state.viewports[i];
-            pipeline.scratchViewports.push_back({v.x, v.y, v.width, v.height, v.minDepth, v.maxDepth});
-        }
+        vkpipeline::appendViewports(state.viewports, state.viewportCount, pipeline.scratchViewports);
         writer.setViewport(0, uint32_t(pipeline.scratchViewports.size()), pipeline.scratchViewports.data());
     }
     if (bits & gfx::DynamicStateBit::Scissor)
     {
         pipeline.scratchScissors.clear();
-        for (uint32_t i = 0; i < state.scissorCount; ++i)
-        {
-            const gfx::Rect& r = state.scissors[i];
-            pipeline.scratchScissors.push_back({{r.x, r.y}, {r.width, r.height}});
-        }
+        vkpipeline::appendScissors(state.scissors, state.scissorCount, pipeline.scratchScissors);
         writer.setScissor(0, uint32_t(pipeline.scratchScissors.size()), pipeline.scratchScissors.data());
     }
     if (bits & gfx::DynamicStateBit::LineWidth)
