@@ -517,10 +517,9 @@ uint64_t VulkanDevice::getBufferAlignment(uint32_t usage) const
 
 float VulkanDevice::getMaxSamplerAnisotropy() const
 {
-    static const float cached = vulkanContext->enabledFeatures.samplerAnisotropy
-                                    ? vulkanContext->physicalDeviceProperties.limits.maxSamplerAnisotropy
-                                    : 0.0f;
-    return cached;
+    return vulkanContext->enabledFeatures.samplerAnisotropy
+               ? vulkanContext->physicalDeviceProperties.limits.maxSamplerAnisotropy
+               : 0.0f;
 }
 
 // ---- Descriptors --------------------------------------------------------------------------------
