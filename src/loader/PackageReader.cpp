@@ -836,6 +836,80 @@ bool PackageReader::readAnimations(PackageScene& scene)
     return true;
 }
 
+// A node may be listed under several parents, but never below itself. Every listing attaches the
+// node's whole subtree once more, so the tree the scene becomes is checked too: the walks over it
+// recurse once per level, and a few shared subtrees must not grow it beyond what the file could hold.
+bool PackageReader::checkNodeHierarchy(const PackageScene& scene)
+{
+    const size_t nodeCount = scene.nodes.size();
+    // Attachments counted beyond the file's capacity are all alike: capped there, sums cannot overflow.
+    const uint64_t maxAttached = m_fileSize / sizeof(uint32_t);
+    enum Mark : uint8_t
+    {
+        Unvisited,
+        OnPath,
+        Done
+    };
+    std::vector<Mark> marks(nodeCount, Unvisited);
+    std::vector<uint64_t> attached(nodeCount, 0); // nodes in the subtree as attached, the node included
+    std::vector<uint32_t> levels(nodeCount, 0);   // levels of the subtree, the node's own included
+    std::vector<std::pair<uint32_t, size_t>> path;
+    for (uint32_t root = 0; root < nodeCount; ++root)
+    {
+        if (marks[root] != Unvisited)
+            continue;
+        path.push_back({root, 0});
+        marks[root] = OnPath;
+        while (!path.empty())
+        {
+            auto& [node, next] = path.back();
+            const std::vector<uint32_t>& children = scene.nodes[node].children;
+            if (next == children.size())
+            {
+                marks[node] = Done;
+                attached[node] = 1;
+                levels[node] = 1;
+                for (uint32_t child : children)
+                {
+                    attached[node] = std::min(attached[node] + attached[child], maxAttached + 1);
+                    levels[node] = std::max(levels[node], levels[child] + 1);
+                }
+                path.pop_back();
+                continue;
+            }
+            const uint32_t child = children[next++];
+            if (marks[child] == OnPath)
+            {
+                setContext(PackageSection::SceneNodes, "block", node);
+                return fail("child node %u is also one of its ancestors", child);
+            }
+            if (marks[child] == Unvisited)
+            {
+                marks[child] = OnPath;
+                path.push_back({child, 0});
+            }
+        }
+    }
+
+    uint64_t total = 0;
+    for (size_t top = scene.topLevelStart - 1; top < nodeCount; ++top)
+    {
+        setContext(PackageSection::SceneNodes, "block", static_cast<int64_t>(top));
+        if (levels[top] > kMaxNodeDepth)
+            return fail("the hierarchy below the node is %u levels deep, more than %u", levels[top],
+                        kMaxNodeDepth);
+        total = std::min(total + attached[top], maxAttached + 1);
+    }
+    if (total > maxAttached)
+    {
+        setContext(PackageSection::SceneNodes, "block", -1);
+        return fail("the hierarchy attaches more than the %llu nodes a file of %llu bytes could list",
+                    static_cast<unsigned long long>(maxAttached),
+                    static_cast<unsigned long long>(m_fileSize));
+    }
+    return true;
+}
+
 bool PackageReader::checkSceneReferences(const AssetPackage& package)
 {
     const PackageScene& scene = package.scene;
@@ -867,43 +941,8 @@ bool PackageReader::checkSceneReferences(const AssetPackage& package)
                 if (child >= nodeCount)
                     return fail("child node %u is out of range (%zu nodes)", child, nodeCount);
         }
-        // A node may be listed under several parents, but never below itself.
-        enum Mark : uint8_t
-        {
-            Unvisited,
-            OnPath,
-            Done
-        };
-        std::vector<Mark> marks(nodeCount, Unvisited);
-        std::vector<std::pair<uint32_t, size_t>> path;
-        for (uint32_t root = 0; root < nodeCount; ++root)
-        {
-            if (marks[root] != Unvisited)
-                continue;
-            path.push_back({root, 0});
-            marks[root] = OnPath;
-            while (!path.empty())
-            {
-                auto& [node, next] = path.back();
-                if (next == scene.nodes[node].children.size())
-                {
-                    marks[node] = Done;
-                    path.pop_back();
-                    continue;
-                }
-                const uint32_t child = scene.nodes[node].children[next++];
-                if (marks[child] == OnPath)
-                {
-                    block(PackageSection::SceneNodes, node);
-                    return fail("child node %u is also one of its ancestors", child);
-                }
-                if (marks[child] == Unvisited)
-                {
-                    marks[child] = OnPath;
-                    path.push_back({child, 0});
-                }
-            }
-        }
+        if (!checkNodeHierarchy(scene))
+            return false;
 
         // Camera and light records count only with scene nodes present.
         for (size_t c = 0; c < scene.cameras.size(); ++c)

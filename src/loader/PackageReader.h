@@ -74,6 +74,7 @@ class PackageReader
     bool readLights(PackageScene& scene);
     bool readTimeline(PackageScene& scene);
     bool readAnimations(PackageScene& scene);
+    bool checkNodeHierarchy(const PackageScene& scene);
     bool checkSceneReferences(const AssetPackage& package);
 
     std::istream& m_stream;

@@ -36,6 +36,8 @@ enum class PackageSection : uint32_t
 constexpr uint32_t kPackageSectionCount = 16;
 constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr uint32_t kMaxStringLength = 256;
+// The scene graph is walked recursively every frame: a deeper hierarchy would run out of stack.
+constexpr uint32_t kMaxNodeDepth = 1024;
 
 const char* packageSectionName(PackageSection section);
 

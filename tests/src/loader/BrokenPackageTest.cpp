@@ -39,6 +39,19 @@ Bytes written(const std::function<void(AssetPackage&)>& change = {})
     return writePackage(package);
 }
 
+// Appends `count` top-level nodes, each listing the one before it `listings` times.
+void appendNodeChain(AssetPackage& package, uint32_t count, int listings)
+{
+    auto& nodes = package.scene.nodes;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        PackageSceneNode node;
+        if (i > 0)
+            node.children.assign(listings, static_cast<uint32_t>(nodes.size() - 1));
+        nodes.push_back(node);
+    }
+}
+
 struct BrokenCase
 {
     const char* name;
@@ -135,6 +148,13 @@ const BrokenCase kCases[] = {
      "section 7 (Materials), block 0"},
     {"ChildCycle", [] { return written([](AssetPackage& p) { p.scene.nodes[1].children = {3}; }); },
      "section 10 (SceneNodes), block"},
+    // A few bytes of shared subtrees must not unfold into millions of attached nodes.
+    {"SharedSubtreesUnfoldPastTheFile",
+     [] { return written([](AssetPackage& p) { appendNodeChain(p, 40, 2); }); },
+     "the hierarchy attaches more than the"},
+    {"HierarchyDeeperThanTheSceneWalksAllow",
+     [] { return written([](AssetPackage& p) { appendNodeChain(p, kMaxNodeDepth + 1, 1); }); },
+     "levels deep, more than 1024"},
     {"TopLevelStartOutOfRange", [] { return written([](AssetPackage& p) { p.scene.topLevelStart = 5; }); },
      "section 10 (SceneNodes)"},
     {"CameraSwitchToANodeThatIsNoCamera",
