@@ -9,10 +9,10 @@
 #include "app/Logger.h"
 #include "loader/RenderContext.h"
 #include "loader/ResourceLoader.h"
-#include "loader/ScenarioHandler.h"
 #include "renderpipeline/CommonRenderPipeline.h"
 #include "renderpipeline/RenderTargetOutput.h"
 #include "scene/Scenario.h"
+#include "scene/ScenarioHandler.h"
 
 #include <algorithm>
 #include <cctype>

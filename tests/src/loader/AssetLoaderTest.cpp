@@ -7,10 +7,10 @@
 #include "Mesh.h"
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
-#include "SamplePackage.h"
 #include "Sampler.h"
 #include "Texture.h"
 #include "support/gfx_recording/RecordingBackend.h"
+#include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Broken packages are refused with an error that names the section and the block, never read past.
 
 #include "ResourceRegistry.h"
-#include "SamplePackage.h"
 #include "loader/AssetLoader.h"
 #include "loader/PackageReader.h"
 #include "support/gfx_recording/RecordingBackend.h"
+#include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <functional>

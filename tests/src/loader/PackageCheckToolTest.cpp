@@ -1,6 +1,6 @@
 // The package checker prints the sections of a package and tells sound from broken ones by exit code.
 
-#include "SamplePackage.h"
+#include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <cstdlib>

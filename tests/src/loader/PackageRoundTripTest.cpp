@@ -1,7 +1,7 @@
 // Packages written by the writer read back through the checking reader, field for field.
 
-#include "SamplePackage.h"
 #include "loader/PackageReader.h"
+#include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <fstream>

@@ -1,11 +1,11 @@
 // Asset files and the stream buffers the package readers work through.
 
-#include "SamplePackage.h"
 #include "loader/AssetFile.h"
 #include "loader/PackageReader.h"
 #include "loader/PackageStreamBuf.h"
 #include "loader/RangeStreamBuf.h"
 #include "loader/ResourceHandler.h"
+#include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <filesystem>

@@ -2,12 +2,12 @@
 
 #include "Renderer.h"
 #include "ResourceRegistry.h"
-#include "SamplePackage.h"
 #include "loader/ResourceLoader.h"
-#include "loader/ScenarioHandler.h"
 #include "scene/Scenario.h"
-#include "support/gfx_recording/RecordingBackend.h"
+#include "scene/ScenarioHandler.h"
 #include "support/TemporaryFolder.h"
+#include "support/gfx_recording/RecordingBackend.h"
+#include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
 #include <filesystem>
@@ -29,10 +29,7 @@ class ScenarioLoad : public testing::Test
         ResourceLoader::HandlerTable handlers;
         loader = std::make_unique<ResourceLoader>(&context, handlers, nullptr);
     }
-    ~ScenarioLoad() override
-    {
-        registry.collectDestroyed();
-    }
+    ~ScenarioLoad() override { registry.collectDestroyed(); }
 
     Scenario* load(std::string* log)
     {

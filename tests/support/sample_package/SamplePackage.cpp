@@ -1,4 +1,4 @@
-#include "SamplePackage.h"
+#include "support/sample_package/SamplePackage.h"
 
 #include <cstring>
 

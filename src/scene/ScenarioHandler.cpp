@@ -1,4 +1,4 @@
-#include "loader/ScenarioHandler.h"
+#include "scene/ScenarioHandler.h"
 
 #include "loader/AssetFile.h"
 #include "loader/PackageStreamBuf.h"
