@@ -15,8 +15,6 @@ class VulkanCommandWriter
                         const VulkanCommandFunctions& vk = vulkanLoaderCommands());
     virtual ~VulkanCommandWriter() = default;
 
-    bool isDirect() const { return direct; }
-
     void bindPipeline(VkPipelineBindPoint bindPoint, VkPipeline pipeline);
     void dispatch(uint32_t groupCountX, uint32_t groupCountY, uint32_t groupCountZ);
     void bindIndexBuffer(VkBuffer buffer, VkDeviceSize offset, VkIndexType indexType);
