@@ -50,6 +50,12 @@ uint32_t loadU32(const uint8_t* bytes)
     return value;
 }
 
+// Sums of counts are compared with a capacity only: once past it, capped there, they cannot overflow.
+uint64_t addCapped(uint64_t sum, uint64_t value, uint64_t capacity)
+{
+    return std::min(sum + std::min(value, capacity + 1), capacity + 1);
+}
+
 uint32_t mipChainLength(uint32_t extent)
 {
     uint32_t levels = 1;
@@ -586,6 +592,8 @@ bool PackageReader::checkResourceReferences(const AssetPackage& package)
                         stringCount);
     }
 
+    std::vector<uint64_t> effectElements; // array elements over all bindings, per effect
+    uint64_t materialElements = 0;
     for (size_t e = 0; e < package.effects.size(); ++e)
     {
         const PackageEffect& effect = package.effects[e];
@@ -605,15 +613,26 @@ bool PackageReader::checkResourceReferences(const AssetPackage& package)
                             package.shaders.size());
         }
         bool setUsed[EffectBindingRecord::kSetCount] = {};
+        uint64_t elements = 0;
         for (size_t b = 0; b < effect.bindings.size(); ++b)
         {
-            if (effect.bindings[b].set >= EffectBindingRecord::kSetCount)
-                return fail("binding record %zu: descriptor set %u is not 0, 1 or 2", b,
-                            effect.bindings[b].set);
-            setUsed[effect.bindings[b].set] = true;
+            const EffectBindingRecord& binding = effect.bindings[b];
+            if (binding.set >= EffectBindingRecord::kSetCount)
+                return fail("binding record %zu: descriptor set %u is not 0, 1 or 2", b, binding.set);
+            setUsed[binding.set] = true;
+            // Layouts keep tables indexed by binding number.
+            if (binding.binding > wordCapacity())
+                return fail("binding record %zu: binding number %u is above %llu, the 32-bit words the file "
+                            "could hold",
+                            b, binding.binding, static_cast<unsigned long long>(wordCapacity()));
+            elements = addCapped(elements, binding.arrayCount, wordCapacity());
         }
         if ((setUsed[2] && !setUsed[1]) || (setUsed[1] && !setUsed[0]))
             return fail("descriptor sets must be numbered from 0 without gaps");
+        if (elements > wordCapacity())
+            return fail("the bindings' arrays hold more than the %llu elements the file could list",
+                        static_cast<unsigned long long>(wordCapacity()));
+        effectElements.push_back(elements);
     }
 
     for (size_t i = 0; i < package.materialBindings.size(); ++i)
@@ -651,6 +670,11 @@ bool PackageReader::checkResourceReferences(const AssetPackage& package)
             return fail("name string %u is out of range (%zu strings)", h.nameIndex, stringCount);
         if (h.effectIndex >= package.effects.size())
             return fail("effect %u is out of range (%zu effects)", h.effectIndex, package.effects.size());
+        // Every material keeps a slot for each array element of its effect's bindings.
+        materialElements = addCapped(materialElements, effectElements[h.effectIndex], wordCapacity());
+        if (materialElements > wordCapacity())
+            return fail("the materials' binding arrays hold more than the %llu elements the file could list",
+                        static_cast<unsigned long long>(wordCapacity()));
         if (h.setIndex >= EffectBindingRecord::kSetCount)
             return fail("descriptor set %u is not 0, 1 or 2", h.setIndex);
         const PackageEffect& effect = package.effects[h.effectIndex];
@@ -842,8 +866,7 @@ bool PackageReader::readAnimations(PackageScene& scene)
 bool PackageReader::checkNodeHierarchy(const PackageScene& scene)
 {
     const size_t nodeCount = scene.nodes.size();
-    // Attachments counted beyond the file's capacity are all alike: capped there, sums cannot overflow.
-    const uint64_t maxAttached = m_fileSize / sizeof(uint32_t);
+    const uint64_t maxAttached = wordCapacity();
     enum Mark : uint8_t
     {
         Unvisited,
@@ -871,7 +894,7 @@ bool PackageReader::checkNodeHierarchy(const PackageScene& scene)
                 levels[node] = 1;
                 for (uint32_t child : children)
                 {
-                    attached[node] = std::min(attached[node] + attached[child], maxAttached + 1);
+                    attached[node] = addCapped(attached[node], attached[child], maxAttached);
                     levels[node] = std::max(levels[node], levels[child] + 1);
                 }
                 path.pop_back();
@@ -898,7 +921,7 @@ bool PackageReader::checkNodeHierarchy(const PackageScene& scene)
         if (levels[top] > kMaxNodeDepth)
             return fail("the hierarchy below the node is %u levels deep, more than %u", levels[top],
                         kMaxNodeDepth);
-        total = std::min(total + attached[top], maxAttached + 1);
+        total = addCapped(total, attached[top], maxAttached);
     }
     if (total > maxAttached)
     {

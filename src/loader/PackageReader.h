@@ -55,6 +55,8 @@ class PackageReader
     bool walkBlocks(PackageSection section, const std::vector<uint8_t>& bytes, size_t start, size_t fixedSize,
                     Parse&& parse);
     void setContext(PackageSection section, const char* part, int64_t index);
+    // How many 32-bit words the file could hold: the bound of counts whose cost is not in the file.
+    uint64_t wordCapacity() const { return m_fileSize / sizeof(uint32_t); }
     bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     bool readStrings(AssetPackage& package);

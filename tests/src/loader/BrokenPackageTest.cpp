@@ -141,6 +141,24 @@ const BrokenCase kCases[] = {
     {"VertexAttributeWithoutSize",
      [] { return written([](AssetPackage& p) { p.vertexLayouts[0].formats[1] = 20; }); },
      "section 3 (VertexLayouts), block 0"},
+    // Array sizes and binding numbers become tables in every material and layout.
+    {"DescriptorArrayPastTheFile",
+     [] { return written([](AssetPackage& p) { p.effects[0].bindings[0].arrayCount = 0x40000000; }); },
+     "section 5 (Effects), block 0"},
+    {"BindingNumberPastTheFile",
+     [] { return written([](AssetPackage& p) { p.effects[0].bindings[0].binding = 0xFFFFFFFF; }); },
+     "binding number 4294967295 is above"},
+    {"MaterialsRepeatArraysPastTheFile",
+     []
+     {
+         return written(
+             [](AssetPackage& p)
+             {
+                 p.effects[0].bindings[0].arrayCount = 100;
+                 p.materials.resize(40, p.materials[0]);
+             });
+     },
+     "the materials' binding arrays hold more than"},
     {"DescriptorSetGap", [] { return written([](AssetPackage& p) { p.effects[0].bindings[2].set = 2; }); },
      "section 5 (Effects), block 0"},
     {"MaterialBindingOfAnotherSet",
