@@ -1,5 +1,6 @@
 #include "tools/scenebuilder/TestScene.h"
 
+#include "scene/SceneMath.h"
 #include "tools/scenebuilder/MeshGenerator.h"
 
 #include <algorithm>
@@ -16,37 +17,22 @@ namespace
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kFramesPerSecond = 60.f;
 
-struct Vec3f
-{
-    float x, y, z;
-};
-
-struct Quatf
-{
-    float x, y, z, w;
-};
-
-Quatf axisAngle(Vec3f axis, float angle)
+Quaternion axisAngle(Vec3 axis, float angle)
 {
     const float s = std::sin(angle * 0.5f);
     return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)};
 }
 
-Quatf multiply(const Quatf& a, const Quatf& b)
-{
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
 // The rotation that turns a camera looking along -Z at `from` towards `target` (no roll).
-Quatf lookAt(Vec3f from, Vec3f target)
+Quaternion lookAt(Vec3 from, Vec3 target)
 {
-    Vec3f d{target.x - from.x, target.y - from.y, target.z - from.z};
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    Vec3 d{target.x - from.x, target.y - from.y, target.z - from.z};
+    const float length = std::sqrt(math::dot(d, d));
     d = {d.x / length, d.y / length, d.z / length};
     const float yaw = std::atan2(-d.x, -d.z);
     const float pitch = std::asin(std::clamp(d.y, -1.f, 1.f));
-    return multiply(axisAngle({0, 1, 0}, yaw), axisAngle({1, 0, 0}, pitch));
+    Quaternion rotation = axisAngle({0, 1, 0}, yaw);
+    return rotation *= axisAngle({1, 0, 0}, pitch);
 }
 
 // A checker board with its whole mip chain, each level the box-filtered one above it.
@@ -146,8 +132,8 @@ class SceneWriter
         return static_cast<uint32_t>(m_package.strings.size() - 1);
     }
 
-    uint32_t node(const std::string& name, Vec3f position, Vec3f scale = {1, 1, 1},
-                  Quatf rotation = {0, 0, 0, 1})
+    uint32_t node(const std::string& name, Vec3 position, Vec3 scale = {1, 1, 1},
+                  Quaternion rotation = {0, 0, 0, 1})
     {
         PackageSceneNode node;
         node.header.nameIndex = string(name);
@@ -161,8 +147,8 @@ class SceneWriter
         return static_cast<uint32_t>(m_package.scene.nodes.size() - 1);
     }
 
-    uint32_t meshNode(const std::string& name, uint32_t mesh, uint32_t material, Vec3f position, Vec3f scale,
-                      Quatf rotation = {0, 0, 0, 1})
+    uint32_t meshNode(const std::string& name, uint32_t mesh, uint32_t material, Vec3 position, Vec3 scale,
+                      Quaternion rotation = {0, 0, 0, 1})
     {
         const uint32_t index = node(name, position, scale, rotation);
         m_package.scene.nodes[index].meshIndex = mesh;
@@ -170,8 +156,8 @@ class SceneWriter
         return index;
     }
 
-    void light(uint32_t type, const std::string& name, Vec3f position, Vec3f colour, float intensity,
-               Vec3f direction, float range)
+    void light(uint32_t type, const std::string& name, Vec3 position, Vec3 colour, float intensity,
+               Vec3 direction, float range)
     {
         LightBlockHeader record;
         record.type = type;
@@ -202,7 +188,7 @@ enum Material : uint32_t
     GlazedMaterial
 };
 
-Vec3f cameraPosition(float t)
+Vec3 cameraPosition(float t)
 {
     const float angle = 2.f * kPi * t / (kTestSceneFrameCount / kFramesPerSecond);
     return {11.f * std::sin(angle), 4.f + std::sin(angle * 2.f), 11.f * std::cos(angle)};
@@ -284,7 +270,7 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
     const uint32_t blinkingSphere =
         writer.meshNode("Sphere_1", SphereMesh, GroundMaterial, {4, 0.5f, -3}, {1, 1, 1});
 
-    const Vec3f focus{0, 1, 0};
+    const Vec3 focus{0, 1, 0};
     const uint32_t camera =
         writer.node("MainCamera", cameraPosition(0), {1, 1, 1}, lookAt(cameraPosition(0), focus));
     const uint32_t focusNode = writer.node("MainCamera_v2_Focus", focus);
@@ -299,7 +285,7 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
     scene.cameras.push_back(cameraRecord);
 
     writer.light(0, "Sun", {0, 20, 0}, {1.f, 0.95f, 0.85f}, 3.f, {-0.4f, -0.8f, -0.45f}, 0.f);
-    const Vec3f pointColours[4] = {{1, 0.3f, 0.2f}, {0.2f, 1, 0.3f}, {0.3f, 0.4f, 1}, {1, 0.9f, 0.4f}};
+    const Vec3 pointColours[4] = {{1, 0.3f, 0.2f}, {0.2f, 1, 0.3f}, {0.3f, 0.4f, 1}, {1, 0.9f, 0.4f}};
     for (int i = 0; i < 4; ++i)
     {
         const float angle = kPi * 0.5f * static_cast<float>(i) + 0.3f;
@@ -342,8 +328,8 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
     for (int k = 0; k <= kFlightKeys; ++k)
     {
         const float t = loopSeconds * static_cast<float>(k) / kFlightKeys;
-        const Vec3f p = cameraPosition(t);
-        const Quatf q = lookAt(p, focus);
+        const Vec3 p = cameraPosition(t);
+        const Quaternion q = lookAt(p, focus);
         flight.positionKeys.push_back({t, {p.x, p.y, p.z}});
         flight.rotationKeys.push_back({t, {q.x, q.y, q.z, q.w}});
     }
@@ -353,7 +339,7 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
     spin.positionKeys = {{0.f, {0, 1.5f, -4}}};
     for (int k = 0; k <= 4; ++k)
     {
-        const Quatf q = axisAngle({0, 1, 0}, kPi * 0.5f * static_cast<float>(k));
+        const Quaternion q = axisAngle({0, 1, 0}, kPi * 0.5f * static_cast<float>(k));
         spin.rotationKeys.push_back({loopSeconds * static_cast<float>(k) / 4, {q.x, q.y, q.z, q.w}});
     }
     spin.scaleKeys = {{0.f, {3, 3, 3}}};
