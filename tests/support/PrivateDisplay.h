@@ -5,11 +5,10 @@
 // environment() gives DISPLAY and XDG_RUNTIME_DIR entries to put before the inherited environment.
 
 #include "platform/Process.h"
+#include "support/TemporaryFolder.h"
 
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace testsupport
@@ -19,22 +18,15 @@ class PrivateDisplay
 {
   public:
     PrivateDisplay()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("private_display_" + std::to_string(getpid()) + "_" + std::to_string(counter()++)))
     {
-        if (platform::runProcess({fixture(), "start", folder.string()}) != 0)
+        if (platform::runProcess({fixture(), "start", folder.path().string()}) != 0)
             return;
-        std::ifstream env(folder / "env");
+        std::ifstream env(folder.path() / "env");
         for (std::string line; std::getline(env, line);)
             if (!line.empty())
                 entries.push_back(line);
     }
-    ~PrivateDisplay()
-    {
-        platform::runProcess({fixture(), "stop", folder.string()});
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~PrivateDisplay() { platform::runProcess({fixture(), "stop", folder.path().string()}); }
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
@@ -43,13 +35,8 @@ class PrivateDisplay
 
   private:
     static std::string fixture() { return std::string(CORVANE_SOURCE_DIR) + "/scripts/xvfb-fixture"; }
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
 
-    std::filesystem::path folder;
+    TemporaryFolder folder;
     std::vector<std::string> entries;
 };
 

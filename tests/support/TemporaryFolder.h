@@ -6,6 +6,15 @@
 #include <stdlib.h>
 #include <string>
 
+// The whole content of a file; empty when it cannot be read.
+inline std::string readTextFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TemporaryFolder
 {
@@ -26,13 +35,7 @@ class TemporaryFolder
 
     const std::filesystem::path& path() const { return folder; }
 
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(folder / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return readTextFile(folder / name); }
 
   private:
     std::filesystem::path folder;

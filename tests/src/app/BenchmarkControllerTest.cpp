@@ -5,12 +5,11 @@
 #include "app/Application.h"
 #include "app/ConfigVariableStore.h"
 #include "app/MainEntry.h"
+#include "support/WorkingFolder.h"
 
 #include "json/Json.h"
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -18,10 +17,7 @@ namespace
 {
 json::Value readJson(const fs::path& path)
 {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return json::parse(text.str(), nullptr);
+    return json::parse(readTextFile(path), nullptr);
 }
 
 class BenchmarkControllerTest : public testing::Test
@@ -29,25 +25,13 @@ class BenchmarkControllerTest : public testing::Test
   protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("controller_" + std::to_string(getpid()) + "_" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder / "results");
-        // The hardware report is written into the working folder: one per test process.
-        previous = fs::current_path();
-        fs::current_path(folder);
-        folder /= "results";
+        folder = working.path() / "results";
+        fs::create_directories(folder);
         store().clear();
         registerSettings();
         store().getBool("BenchmarkMode")->value = true;
         store().getString("ReportPath")->value = (folder / "loop_${LOOP_COUNT}.json").string();
     }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(folder.parent_path());
-    }
-
     static ConfigVariableStore& store() { return ConfigVariableStore::instance(); }
 
     // Runs the controller until its stage ends or the frame limit is reached; returns the frames run.
@@ -73,8 +57,8 @@ class BenchmarkControllerTest : public testing::Test
         return files;
     }
 
-    fs::path previous;
-    fs::path folder;
+    WorkingFolder working; // the hardware report is written into the working folder
+    fs::path folder;       // the result files
     Application application;
 };
 } // namespace

@@ -4,12 +4,12 @@
 #include "app/ConfigVariableStore.h"
 #include "app/ScreenSize.h"
 #include "app/WindowApplication.h"
+#include "support/WorkingFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,20 +36,6 @@ struct PresetCase
 class MainEntryTest : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() / ("main_entry_" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
-
     // Runs MainEntry on the arguments (after the program path) and releases what it made.
     WindowApplication* start(const std::vector<const char*>& arguments)
     {
@@ -65,8 +51,8 @@ class MainEntryTest : public testing::Test
         runnerObjects().window = nullptr;
     }
 
-    fs::path previous;
-    fs::path folder;
+    // The "config" file and the "results" folder are read and made in the working folder.
+    WorkingFolder folder;
 };
 
 ConfigVariableStore& store()

@@ -1,43 +1,12 @@
 #include "app/ResultFile.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
-
-namespace
-{
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class TemporaryFolder
-{
-  public:
-    TemporaryFolder()
-    {
-        path = fs::temp_directory_path() / ("result_file_" + std::to_string(getpid()) + "_" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TemporaryFolder()
-    {
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(path);
-    }
-    fs::path path;
-};
-} // namespace
 
 // The loop counter is process-wide, so its whole sequence is one test.
 TEST(ReportPath, PlaceholdersAreExpandedOncePerPath)
@@ -69,13 +38,13 @@ TEST(ReportPath, PlaceholdersAreExpandedOncePerPath)
 TEST(ResultFile, WritesTheWholeTextAndReplacesAnEarlierFile)
 {
     TemporaryFolder folder;
-    const fs::path file = folder.path / "result.json";
+    const fs::path file = folder.path() / "result.json";
     const int written = resultFilesWritten();
     ASSERT_TRUE(writeResultFile(file.string(), "{\"score\": 1}"));
     ASSERT_TRUE(writeResultFile(file.string(), "{\"score\": 2}"));
-    EXPECT_EQ(readFile(file), "{\"score\": 2}");
+    EXPECT_EQ(folder.read("result.json"), "{\"score\": 2}");
     EXPECT_EQ(resultFilesWritten(), written + 2);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(ResultFile, FailureLeavesNothingBehindAndIsCounted)
@@ -83,17 +52,17 @@ TEST(ResultFile, FailureLeavesNothingBehindAndIsCounted)
     TemporaryFolder folder;
     const int failures = resultFileFailures();
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(writeResultFile((folder.path / "missing" / "result.json").string(), "{}"));
+    EXPECT_FALSE(writeResultFile((folder.path() / "missing" / "result.json").string(), "{}"));
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("[ERROR] Could not write the result file "), std::string::npos) << log;
     EXPECT_NE(log.find("missing/result.json"), std::string::npos) << log;
 
     // A folder in place of the file: the rename fails and the temporary file is removed again.
-    fs::create_directories(folder.path / "taken.json" / "inside");
+    fs::create_directories(folder.path() / "taken.json" / "inside");
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(writeResultFile((folder.path / "taken.json").string(), "{}"));
+    EXPECT_FALSE(writeResultFile((folder.path() / "taken.json").string(), "{}"));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(resultFileFailures(), failures + 2);
 
     // An empty path is no failure: it means no file was asked for.

@@ -11,12 +11,9 @@
 #include "app/MainEntry.h"
 #include "app/RunnerBackend.h"
 #include "app/WindowApplication.h"
+#include "support/WorkingFolder.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace
 {
@@ -76,12 +73,7 @@ class EngineBackend : public RunnerBackend
 
 TEST(RunnerEngine, StagesRunBeforeTheControllerWhichPlaysTheEnginesScene)
 {
-    const fs::path previous = fs::current_path();
-    const fs::path folder = fs::temp_directory_path() / ("runner_engine_" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::current_path(folder);
-
+    WorkingFolder folder; // the loop's result file and hardware report go here
     ConfigVariableStore::instance().clear();
     journal.events.clear();
     runnerObjects().makeEngine = [] { return static_cast<RunnerEngine*>(new FakeEngine()); };
@@ -104,8 +96,6 @@ TEST(RunnerEngine, StagesRunBeforeTheControllerWhichPlaysTheEnginesScene)
                                                         "engine stage", "engine released"}));
     delete runnerObjects().window;
     runnerObjects().window = nullptr;
-    fs::current_path(previous);
-    fs::remove_all(folder);
 }
 
 } // namespace

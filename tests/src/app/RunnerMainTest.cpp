@@ -7,20 +7,16 @@
 #include "app/RunnerBackend.h"
 #include "app/ScreenSize.h"
 #include "app/WindowApplication.h"
+#include "support/ChildProcess.h"
+#include "support/WorkingFolder.h"
 
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace
 {
@@ -73,20 +69,10 @@ class RecordingBackend : public RunnerBackend
 class RunnerMainTest : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        previous = fs::current_path();
-        folder = fs::temp_directory_path() / ("runner_main_" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        fs::current_path(folder);
-    }
     void TearDown() override
     {
         delete runnerObjects().window;
         runnerObjects().window = nullptr;
-        fs::current_path(previous);
-        fs::remove_all(folder);
     }
 
     int run(RecordingBackend& backend, std::vector<const char*> arguments)
@@ -105,8 +91,7 @@ class RunnerMainTest : public testing::Test
                                         calls.end());
     }
 
-    fs::path previous;
-    fs::path folder;
+    WorkingFolder folder; // the runs write their result files here
     std::string log;
 };
 } // namespace
@@ -181,27 +166,12 @@ TEST_F(RunnerMainTest, VulkanRunnerProgramOpensItsWindowAndEnds)
     const char* binaries = std::getenv("CORVANE_BIN_DIR");
     ASSERT_NE(binaries, nullptr);
     const std::string program = std::string(binaries) + "/CorvaneGPU_vk";
-    std::vector<std::string> args = {program,
-                                     "TestType",
-                                     "ExperienceMedium",
-                                     "Resolution",
-                                     "160x90",
-                                     "FilePath",
-                                     std::string(binaries) + "/vulkan.vzp"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const fs::path output = folder.path() / "runner.log";
+    EXPECT_EQ(testsupport::runChild({program, "TestType", "ExperienceMedium", "Resolution", "160x90",
+                                     "FilePath", std::string(binaries) + "/vulkan.vzp"},
+                                    output),
+              0)
+        << readTextFile(output);
 }
 
 TEST_F(RunnerMainTest, FullscreenExperienceRunTakesTheScreenSize)

@@ -3,23 +3,19 @@
 // own, so its window never covers the windows that other tests read back.
 
 #include "ResultsServer.h"
+#include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
+#include "support/WorkingFolder.h"
 #include "tsRenderer/src/vulkan/VulkanValidation.h"
 
 #include "json/Json.h"
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,52 +29,6 @@ struct RunResult
     bool sawTitle = false;
 };
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs a program with its standard output in a file; the exit code, or 128 + the signal.
-int spawnAndWait(std::vector<std::string> args, const fs::path& output,
-                 const std::vector<std::string>& extraEnvironment,
-                 const std::function<void()>& whileRunning = {})
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (whileRunning)
-        while (waitpid(pid, &status, WNOHANG) == 0)
-        {
-            whileRunning();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    else
-        waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 class VulkanRunnerEndToEnd : public testing::Test
 {
   protected:
@@ -86,9 +36,6 @@ class VulkanRunnerEndToEnd : public testing::Test
     {
         vktest::enableValidation(); // the runner inherits the layer and its settings
         vktest::takeValidationMessages();
-        folder = fs::temp_directory_path() / ("vk_run_" + std::to_string(getpid()) + "_" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         fs::create_directories(folder / "results");
         package = std::string(std::getenv("CORVANE_BIN_DIR")) + "/vulkan.vzp";
         ASSERT_EQ(display.environment().size(), 2u);
@@ -97,10 +44,9 @@ class VulkanRunnerEndToEnd : public testing::Test
     {
         const std::string messages = vktest::takeValidationMessages();
         EXPECT_TRUE(messages.empty()) << messages;
-        fs::remove_all(folder);
     }
 
-    // The runner in the test's folder (its hardware report and default results go there).
+    // The runner in the test's working folder (its hardware report and default results go there).
     RunResult runRunner(std::vector<std::string> settings, std::vector<std::string> environment = {},
                         bool watchTitle = false)
     {
@@ -108,22 +54,19 @@ class VulkanRunnerEndToEnd : public testing::Test
         std::vector<std::string> args = {std::string(std::getenv("CORVANE_BIN_DIR")) + "/CorvaneGPU_vk",
                                          "Resolution", "96x54"};
         args.insert(args.end(), settings.begin(), settings.end());
-        const fs::path previous = fs::current_path();
-        fs::current_path(folder);
         RunResult result;
         const fs::path windows = folder / "windows.txt";
         const auto lookForTitle = [&]
         {
             if (result.sawTitle)
                 return;
-            spawnAndWait({"xwininfo", "-root", "-tree"}, windows, display.environment());
-            result.sawTitle = readText(windows).find("\"Corvane GPU <Vulkan>\"") != std::string::npos;
+            testsupport::runChild({"xwininfo", "-root", "-tree"}, windows, display.environment());
+            result.sawTitle = readTextFile(windows).find("\"Corvane GPU <Vulkan>\"") != std::string::npos;
         };
         result.exitCode =
-            spawnAndWait(args, folder / "runner.log", environment,
-                         watchTitle ? std::function<void()>(lookForTitle) : std::function<void()>());
-        fs::current_path(previous);
-        result.output = readText(folder / "runner.log");
+            testsupport::runChild(args, folder / "runner.log", environment,
+                                  watchTitle ? std::function<void()>(lookForTitle) : std::function<void()>());
+        result.output = readTextFile(folder / "runner.log");
         return result;
     }
 
@@ -137,7 +80,8 @@ class VulkanRunnerEndToEnd : public testing::Test
         return files;
     }
 
-    fs::path folder;
+    WorkingFolder working;
+    const fs::path& folder = working.path();
     std::string package;
     testsupport::PrivateDisplay display;
 };
@@ -162,7 +106,7 @@ TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
     {
         SCOPED_TRACE(file);
         std::string error;
-        const json::Value document = json::parse(readText(file), &error);
+        const json::Value document = json::parse(readTextFile(file), &error);
         ASSERT_TRUE(error.empty()) << error;
         for (const char* section :
              {"hardware", "software", "frames", "result", "configuration", "usedDeviceName"})
@@ -188,7 +132,7 @@ TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
 TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedEndsTheStart)
 {
     std::ofstream(folder / "empty.vzp").close();
-    std::string corrupt = readText(package);
+    std::string corrupt = readTextFile(package);
     corrupt.resize(corrupt.size() / 2);
     std::ofstream(folder / "corrupt.vzp", std::ios::binary) << corrupt;
     for (const fs::path& path : {folder / "missing.vzp", folder / "empty.vzp", folder / "corrupt.vzp"})
@@ -223,7 +167,7 @@ TEST_F(VulkanRunnerEndToEnd, UploadedResultKeepsTheServicesAnswer)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_EQ(server.requests().size(), 1u);
     std::string error;
-    const json::Value document = json::parse(readText(folder / "results" / "uploaded.json"), &error);
+    const json::Value document = json::parse(readTextFile(folder / "results" / "uploaded.json"), &error);
     ASSERT_TRUE(error.empty()) << error;
     const json::Value& result = json::member(document, "result");
     EXPECT_EQ(json::asInt(json::member(result, "id")), 4321);

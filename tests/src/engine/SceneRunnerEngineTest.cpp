@@ -8,12 +8,10 @@
 #include "app/ConfigVariableStore.h"
 #include "app/MainEntry.h"
 #include "scene/Scenario.h"
+#include "support/WorkingFolder.h"
 
 #include "json/Json.h"
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace
 {
@@ -26,12 +24,6 @@ class SceneRunnerEngineTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("scene_run_" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        // The hardware report is written into the working folder.
-        previous = fs::current_path();
-        fs::current_path(folder);
         ConfigVariableStore::instance().clear();
         registerSettings();
         store().getString("FilePath")->value = CORVANE_TEST_PACKAGE;
@@ -43,12 +35,7 @@ class SceneRunnerEngineTest : public ::testing::Test
         application.setPresenter(&presenter);
         application.setQueue(backend.queue());
     }
-    void TearDown() override
-    {
-        currentCamera = savedCamera;
-        fs::current_path(previous);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { currentCamera = savedCamera; }
 
     static ConfigVariableStore& store() { return ConfigVariableStore::instance(); }
 
@@ -76,7 +63,8 @@ class SceneRunnerEngineTest : public ::testing::Test
         return log;
     }
 
-    fs::path folder, previous;
+    WorkingFolder working; // the hardware report is written into the working folder
+    const fs::path& folder = working.path();
     gfxtest::RecordingBackend backend;
     FakePresenter presenter;
     Application application;
@@ -113,12 +101,9 @@ TEST_F(SceneRunnerEngineTest, BenchmarkRunProbesThenWritesEachLoop)
     for (const fs::path& file : files)
     {
         SCOPED_TRACE(file);
-        std::ifstream in(file);
-        ASSERT_TRUE(in);
-        std::stringstream text;
-        text << in.rdbuf();
+        ASSERT_TRUE(fs::is_regular_file(file));
         std::string error;
-        const json::Value document = json::parse(text.str(), &error);
+        const json::Value document = json::parse(readTextFile(file), &error);
         ASSERT_TRUE(error.empty()) << error;
         const json::Value& frameSection = json::member(document, "frames");
         EXPECT_EQ(json::asInt(json::member(frameSection, "count")), 117);

@@ -1,7 +1,7 @@
 #include "hwinfo/HardwareInfoReader.h"
 #include "hwinfo/HardwareReport.h"
 
-#include "WorkingFolder.h"
+#include "support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "hwinfo/HardwareInfoReader.h"
 
-#include "WorkingFolder.h"
+#include "support/WorkingFolder.h"
 
 #include <gtest/gtest.h>
 
