@@ -12,10 +12,9 @@ namespace
 constexpr uint64_t untimedFrames = 3; // the first frames of a loop warm up and are not timed
 constexpr uint32_t benchmarkTileCount = 64;
 
-template <typename T> T settingValue(const char* name, T fallback)
+const ConfigVariableStore& settings()
 {
-    const TypedConfigVariable<T>* variable = ConfigVariableStore::instance().get<T>(name);
-    return variable ? variable->value : fallback;
+    return ConfigVariableStore::instance();
 }
 } // namespace
 
@@ -23,7 +22,7 @@ BenchmarkController::BenchmarkController() = default;
 
 void BenchmarkController::start(Application&)
 {
-    benchmarkMode = settingValue<bool>("BenchmarkMode", false);
+    benchmarkMode = settings().valueOr<bool>("BenchmarkMode", false);
     started = true;
 
     const uint64_t frameCount = host->getFrameCount();
@@ -32,10 +31,10 @@ void BenchmarkController::start(Application&)
     sceneTime = 0.0;
 
     host->startBehaviours();
-    host->seek(settingValue<uint32_t>("InitialFrame", 0));
+    host->seek(settings().valueOr<uint32_t>("InitialFrame", 0));
     host->enableRoot();
     // A benchmark run always plays: it must reach its loop ends.
-    if (settingValue<bool>("Paused", false) && !benchmarkMode)
+    if (settings().valueOr<bool>("Paused", false) && !benchmarkMode)
         host->pause();
     else
         host->resume();
@@ -69,7 +68,7 @@ bool BenchmarkController::update(Application& app)
 
     host->updateBehaviours();
 
-    const bool demoMode = settingValue<bool>("DemoMode", false);
+    const bool demoMode = settings().valueOr<bool>("DemoMode", false);
     const float step = demoMode ? static_cast<float>(seconds) : 1.0f / 60.0f;
     sceneTime += step;
     host->update(static_cast<float>(sceneTime), step);
@@ -82,16 +81,14 @@ bool BenchmarkController::update(Application& app)
 
     if (!demoMode)
     {
-        const TypedConfigVariable<std::string>* reportPath =
-            ConfigVariableStore::instance().getString("ReportPath");
-        std::string path = reportPath ? reportPath->value : std::string();
+        std::string path = settings().valueOr<std::string>("ReportPath", "");
         if (!path.empty())
             expandReportPath(path);
         writeResults(path, app);
     }
     frameTimes.clear();
 
-    const int64_t loopCount = settingValue<int32_t>("LoopCount", -1);
+    const int64_t loopCount = settings().valueOr<int32_t>("LoopCount", -1);
     return loopCount == -1 || static_cast<int64_t>(loopsDone) != loopCount;
 }
 
@@ -104,12 +101,12 @@ void BenchmarkController::writeResults(std::string reportPath, Application& app)
     record.setSub("");
     const uint64_t frameCount = host->getFrameCount();
     record.setFrames(frameCount > untimedFrames ? frameCount - untimedFrames : 0, frameTimes);
-    record.setConfiguration(&ConfigVariableStore::instance());
+    record.setConfiguration(&settings());
     record.setUseCommandStreams(app.getUseCommandStreams());
     const uint32_t* size = app.getWorkGroupSize();
     record.setWorkGroupSize(size[0], size[1], size[2]);
     std::string text = record.toText();
-    if (settingValue<bool>("ResultUpload", false))
+    if (settings().valueOr<bool>("ResultUpload", false))
     {
         const UploadResult answer = uploader.upload(text);
         record.setSubmissionId(answer.submissionId);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 // The process's settings by case-insensitive name. No lock: it is filled and changed on the main
 // thread before the first frame. Replacing a variable destroys the old one, so pointers obtained
@@ -45,6 +46,13 @@ class ConfigVariableStore
         return variable && variable->type == configVariableTypeOf<T>()
                    ? static_cast<TypedConfigVariable<T>*>(variable)
                    : nullptr;
+    }
+
+    // The variable's value, or the fallback when the name is unknown or the variable has another type.
+    template <typename T> T valueOr(std::string_view name, T fallback) const
+    {
+        const TypedConfigVariable<T>* variable = get<T>(name);
+        return variable ? variable->value : std::move(fallback);
     }
 
     TypedConfigVariable<int32_t>* getInt(const char* name) const { return get<int32_t>(name); }

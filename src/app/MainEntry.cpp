@@ -87,8 +87,7 @@ bool initApplication(RunnerBackend& graphics)
 {
     ConfigVariableStore& store = ConfigVariableStore::instance();
     Application& application = *runnerObjects().application;
-    const TypedConfigVariable<bool>* fullscreen = store.getBool("Fullscreen");
-    if (fullscreen && fullscreen->value)
+    if (store.valueOr("Fullscreen", false))
         applyExperienceResolution(store, application.getWindow()->getWidth(),
                                   application.getWindow()->getHeight());
     if (!graphics.setUpEngine(application, !runnerObjects().benchmarkMode))

@@ -17,8 +17,7 @@ namespace
 // A benchmark run's result is its whole purpose: a run that could not leave one must say so.
 bool benchmarkResultMissing(int writtenBefore, int failuresBefore)
 {
-    const TypedConfigVariable<bool>* demoMode = ConfigVariableStore::instance().getBool("DemoMode");
-    if (!runnerObjects().benchmarkMode || (demoMode && demoMode->value))
+    if (!runnerObjects().benchmarkMode || ConfigVariableStore::instance().valueOr("DemoMode", false))
         return false;
     return resultFileFailures() > failuresBefore || resultFilesWritten() == writtenBefore;
 }
@@ -100,9 +99,7 @@ bool initWindow(WindowApplication& window, RunnerBackend& backend)
 
 bool createGlfwWindow(WindowApplication& window, const char* title)
 {
-    const TypedConfigVariable<bool>* fullscreenVariable =
-        ConfigVariableStore::instance().getBool("Fullscreen");
-    const bool fullscreen = fullscreenVariable && fullscreenVariable->value;
+    const bool fullscreen = ConfigVariableStore::instance().valueOr("Fullscreen", false);
     window.setFullscreen(fullscreen);
 
     GLFWwindow* handle = nullptr;

@@ -17,14 +17,12 @@ Int2 nativeResolution(const ConfigVariableStore& store)
     Int2 size;
     if (primaryScreenSize(size.x, size.y))
         return size;
-    const TypedConfigVariable<Int2>* resolution = store.get<Int2>("Resolution");
-    return resolution ? resolution->value : Int2{1280, 720};
+    return store.valueOr("Resolution", Int2{1280, 720});
 }
 
 bool reportPathEmpty(const ConfigVariableStore& store)
 {
-    const TypedConfigVariable<std::string>* path = store.get<std::string>("ReportPath");
-    return !path || path->value.empty();
+    return store.valueOr<std::string>("ReportPath", "").empty();
 }
 
 void officialTail(ConfigVariableStore& store)
@@ -82,8 +80,7 @@ void applyCustomPreset(ConfigVariableStore& store)
 
 void applyTestType(ConfigVariableStore& store)
 {
-    const TypedConfigVariable<std::string>* testType = store.get<std::string>("TestType");
-    const std::string type = testType ? testType->value : std::string();
+    const std::string type = store.valueOr<std::string>("TestType", "");
     if (type.empty())
         return;
     if (type == "Custom")
@@ -96,8 +93,8 @@ void applyTestType(ConfigVariableStore& store)
 
 void applyExperienceResolution(ConfigVariableStore& store, uint64_t width, uint64_t height)
 {
-    const TypedConfigVariable<std::string>* testType = store.get<std::string>("TestType");
-    if (!testType || (testType->value != "ExperienceHigh" && testType->value != "ExperienceMedium"))
+    const std::string type = store.valueOr<std::string>("TestType", "");
+    if (type != "ExperienceHigh" && type != "ExperienceMedium")
         return;
     const Int2 size{static_cast<int32_t>(width), static_cast<int32_t>(height)};
     store.add<Int2>("RenderResolution", size);
@@ -106,8 +103,8 @@ void applyExperienceResolution(ConfigVariableStore& store, uint64_t width, uint6
 
 void makeDefaultReportPath(ConfigVariableStore& store)
 {
-    const TypedConfigVariable<std::string>* pipeline = store.get<std::string>("RenderPipeline");
-    const std::string name = (pipeline ? pipeline->value : std::string()) + "_" + formatTimestamp() + ".json";
+    const std::string name =
+        store.valueOr<std::string>("RenderPipeline", "") + "_" + formatTimestamp() + ".json";
     const std::string folder = makeResultsFolder("results");
     store.add<std::string>("ReportPath", folder + "/" + name);
 }

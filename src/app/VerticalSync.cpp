@@ -4,6 +4,5 @@
 
 bool presentWithVerticalSync(const ConfigVariableStore& store)
 {
-    const TypedConfigVariable<bool>* demoMode = store.getBool("DemoMode");
-    return !demoMode || demoMode->value;
+    return store.valueOr("DemoMode", true);
 }

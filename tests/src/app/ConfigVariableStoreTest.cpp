@@ -44,6 +44,12 @@ TEST(ConfigVariableStore, NamesIgnoreCaseAndGettersCheckTheType)
     EXPECT_EQ(store.find("Missing"), nullptr);
     EXPECT_EQ(store.getBool("Missing"), nullptr);
 
+    // Reading a value: the variable's, or the fallback where a getter finds nothing.
+    EXPECT_EQ(store.valueOr<int32_t>("LOOPCOUNT", 5), -1);
+    EXPECT_EQ(store.valueOr<std::string>("RenderPipeline", "lowend"), "highend");
+    EXPECT_EQ(store.valueOr<int32_t>("Fullscreen", 5), 5);
+    EXPECT_EQ(store.valueOr<std::string>("Missing", "lowend"), "lowend");
+
     store.clear();
     EXPECT_EQ(store.find("Fullscreen"), nullptr);
 }
