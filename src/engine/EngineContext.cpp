@@ -33,20 +33,20 @@ class LoaderThreadListener : public ts::ResourceLoaderListener
     }
 };
 
-std::string lowerCase(std::string text)
+std::string stringSetting(const ConfigVariableStore& store, const char* name)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string stringSetting(ConfigVariableStore& store, const char* name)
-{
-    const TypedConfigVariable<std::string>* variable = store.getString(name);
-    return variable ? variable->value : std::string();
+    return store.valueOr<std::string>(name, "");
 }
 
 } // namespace
+
+std::string renderPipelineName(const ConfigVariableStore& store)
+{
+    std::string name = stringSetting(store, "RenderPipeline");
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
 
 EngineContext::EngineContext() = default;
 
@@ -82,20 +82,18 @@ bool EngineContext::setUp(ConfigVariableStore& store, Application& application, 
     resourcePool = resourceRegistry->createResourcePool();
     renderContext = new RenderContext{};
 
-    const TypedConfigVariable<uint32_t>* debugLevel = store.getUInt("DebugLevel");
     const PipelineSettings settings = {
         {"Opaque.DrawCallEstimates.Min", 0},
         {"Translucent.DrawCallEstimates.Min", 0},
         {"Transparent.DrawCallEstimates.Min", 0},
         {"Ui.DrawCallEstimates.Min", 0},
-        {"Debug.Level", debugLevel ? debugLevel->value : 0},
+        {"Debug.Level", store.valueOr<uint32_t>("DebugLevel", 0)},
     };
 
-    const TypedConfigVariable<Int2>* renderResolution = store.getInt2("RenderResolution");
-    const Int2 size = renderResolution ? renderResolution->value : Int2{0, 0};
+    const Int2 size = store.valueOr("RenderResolution", Int2{0, 0});
     const auto width = static_cast<uint32_t>(std::max(size.x, 0));
     const auto height = static_cast<uint32_t>(std::max(size.y, 0));
-    const std::string name = lowerCase(stringSetting(store, "RenderPipeline"));
+    const std::string name = renderPipelineName(store);
     CommonRenderPipeline* pipeline = nullptr;
     float anisotropy = 0.0f;
     if (name == "highend")
@@ -130,8 +128,7 @@ bool EngineContext::setUp(ConfigVariableStore& store, Application& application, 
     pipeline->setOutput(output.get());
     if (interactive)
     {
-        const TypedConfigVariable<bool>* useSecondary = store.getBool("UseSecondary");
-        const uint32_t useCommandStreams = (useSecondary && useSecondary->value) ? 0 : 1;
+        const uint32_t useCommandStreams = store.valueOr("UseSecondary", false) ? 0 : 1;
         RenderPipeline* pipelines[] = {renderPipeline};
         RenderOutput* outputs[] = {output.get()};
         renderer->buildFrame(pipelines, 1, 1, outputs, 1, useCommandStreams);

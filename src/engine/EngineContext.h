@@ -21,6 +21,10 @@ class ResourcePool;
 class ResourceRegistry;
 } // namespace ts
 
+// "RenderPipeline" in lower case: the pipeline and its post-processing preset are chosen whatever
+// the case.
+std::string renderPipelineName(const ConfigVariableStore& store);
+
 // Creates and owns the engine objects of one runner: the resource registry, the renderer, the
 // render pipeline chosen by "RenderPipeline", the resource loader and the scenario loaded from
 // the scene package.

@@ -10,9 +10,6 @@
 #include "engine/WorkGroupSizeProbe.h"
 #include "renderpipeline/RenderPipelineBase.h"
 
-#include <algorithm>
-#include <cctype>
-
 SceneRunnerEngine::SceneRunnerEngine() : context(std::make_unique<EngineContext>()) {}
 
 SceneRunnerEngine::~SceneRunnerEngine()
@@ -34,12 +31,7 @@ void SceneRunnerEngine::addStages(Application& application, bool benchmarkMode)
         workGroupProbe = std::make_unique<WorkGroupSizeProbe>();
         application.addStage(workGroupProbe.get());
     }
-    const TypedConfigVariable<std::string>* pipeline =
-        ConfigVariableStore::instance().getString("RenderPipeline");
-    std::string name = pipeline ? pipeline->value : std::string();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (name == "highend")
+    if (renderPipelineName(ConfigVariableStore::instance()) == "highend")
         presetStage = std::make_unique<HighEndPostProcessPresetStage>();
     else
         presetStage = std::make_unique<StandardPostProcessPresetStage>();

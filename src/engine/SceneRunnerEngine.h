@@ -22,8 +22,6 @@ class SceneRunnerEngine : public RunnerEngine
     bool setUp(Application& application, gfx::Device* device, bool interactive) override;
     BenchmarkHost* getBenchmarkHost() override;
 
-    EngineContext& getContext() { return *context; }
-
   private:
     std::unique_ptr<EngineContext> context;
     std::unique_ptr<SecondaryCommandBufferProbe> secondaryProbe;
