@@ -8,9 +8,9 @@
 #include "app/ConfigVariableStore.h"
 #include "app/MainEntry.h"
 #include "scene/Scenario.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 
 namespace
@@ -111,17 +111,14 @@ TEST_F(EngineContextTest, BenchmarkRunLeavesTheFrameToTheProbe)
 
 TEST_F(EngineContextTest, PackageThatCannotBeLoadedEndsTheSetUp)
 {
-    const std::string empty = std::string(CORVANE_BINARY_DIR) + "/tests/engine_empty.vzp";
-    const std::string corrupt = std::string(CORVANE_BINARY_DIR) + "/tests/engine_corrupt.vzp";
+    TemporaryFolder folder;
+    const std::string empty = (folder.path() / "empty.vzp").string();
+    const std::string corrupt = (folder.path() / "corrupt.vzp").string();
     std::ofstream(empty, std::ios::binary).close();
-    {
-        std::ifstream in(CORVANE_TEST_PACKAGE, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        bytes.resize(bytes.size() / 2); // cut off inside its sections
-        std::ofstream(corrupt, std::ios::binary) << bytes;
-    }
-    for (const std::string& path :
-         {std::string(CORVANE_BINARY_DIR) + "/tests/engine_missing.vzp", empty, corrupt})
+    std::string bytes = readTextFile(CORVANE_TEST_PACKAGE);
+    bytes.resize(bytes.size() / 2); // cut off inside its sections
+    std::ofstream(corrupt, std::ios::binary) << bytes;
+    for (const std::string& path : {(folder.path() / "missing.vzp").string(), empty, corrupt})
     {
         SCOPED_TRACE(path);
         store().getString("FilePath")->value = path;
@@ -132,8 +129,6 @@ TEST_F(EngineContextTest, PackageThatCannotBeLoadedEndsTheSetUp)
         EXPECT_EQ(application.getScenarioPath(), path);
         context.reset();
     }
-    std::remove(empty.c_str());
-    std::remove(corrupt.c_str());
 }
 
 TEST_F(EngineContextTest, TeardownWaitsForTheDeviceBeforeReleasingTheScene)
