@@ -1,14 +1,14 @@
 #include "app/ConfigArguments.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::string_literals;
@@ -242,9 +242,7 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
         {"file stops at a NUL byte", "LoopCount 4\nFullscreen\0true"s, {}, {{"LoopCount", "4"}}, {}},
     };
 
-    char folderPattern[] = "/tmp/corvane-config-XXXXXX";
-    ASSERT_NE(mkdtemp(folderPattern), nullptr);
-    const std::filesystem::path folder = folderPattern;
+    TemporaryFolder folder;
 
     for (const Case& c : cases)
     {
@@ -254,8 +252,8 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
         ::testing::internal::CaptureStdout();
         if (c.configFile)
         {
-            std::ofstream(folder / "config", std::ios::binary) << *c.configFile;
-            EXPECT_TRUE(loadConfigFile((folder / "config").string(), store));
+            std::ofstream(folder.path() / "config", std::ios::binary) << *c.configFile;
+            EXPECT_TRUE(loadConfigFile((folder.path() / "config").string(), store));
         }
         else
         {
@@ -276,7 +274,6 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
         }
         EXPECT_EQ(unknownNamesIn(log), unknown) << c.what;
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(ConfigArguments, MissingConfigFileIsSkippedQuietly)
