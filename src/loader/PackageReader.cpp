@@ -651,6 +651,9 @@ bool PackageReader::checkResourceReferences(const AssetPackage& package)
             continue;
         if (binding.values.size() < 2)
             return fail("binding type %u needs a texture and a sampler", record.type);
+        if (record.arrayCount == 0)
+            return fail("binding record %u of effect %u has no array element for the texture",
+                        binding.header.bindingIndex, binding.header.effectIndex);
         const size_t textureCount =
             record.takesTexture() ? package.textures.size() : package.layeredTextures.size();
         if (binding.values[0] >= textureCount)

@@ -148,6 +148,9 @@ const BrokenCase kCases[] = {
     {"BindingNumberPastTheFile",
      [] { return written([](AssetPackage& p) { p.effects[0].bindings[0].binding = 0xFFFFFFFF; }); },
      "binding number 4294967295 is above"},
+    {"TextureBindingWithoutElements",
+     [] { return written([](AssetPackage& p) { p.effects[0].bindings[0].arrayCount = 0; }); },
+     "section 6 (MaterialBindings), block 0"},
     {"MaterialsRepeatArraysPastTheFile",
      []
      {
