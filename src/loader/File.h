@@ -23,7 +23,7 @@ class File
     virtual uint64_t read(void* buffer, uint64_t count) = 0;
     // From the start of the file.
     virtual bool seek(int64_t position) = 0;
-    // Moves the reading position back to the start.
+    // The file's size in bytes; leaves the reading position at the start.
     virtual int64_t size() = 0;
 };
 
