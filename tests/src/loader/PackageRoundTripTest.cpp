@@ -1,6 +1,7 @@
 // Packages written by the writer read back through the checking reader, field for field.
 
 #include "loader/PackageReader.h"
+#include "support/TemporaryFolder.h"
 #include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
@@ -227,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackageRoundTrip, testing::ValuesIn(kCases),
 
 TEST(PackageWriterFile, WritesTheWholePackageOrNothing)
 {
-    const std::string path = std::string(CORVANE_BINARY_DIR) + "/tests/writer_test.vzp";
+    TemporaryFolder folder;
+    const std::string path = (folder.path() / "writer_test.vzp").string();
     std::string error;
     ASSERT_TRUE(writePackageFile(testpkg::samplePackage(), path, &error)) << error;
     std::ifstream written(path, std::ios::binary);
@@ -236,7 +238,6 @@ TEST(PackageWriterFile, WritesTheWholePackageOrNothing)
 
     EXPECT_FALSE(writePackageFile(testpkg::samplePackage(), "/nonexistent-folder/x.vzp", &error));
     EXPECT_NE(error.find("/nonexistent-folder/x.vzp"), std::string::npos) << error;
-    std::remove(path.c_str());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "loader/PackageStreamBuf.h"
 #include "loader/RangeStreamBuf.h"
 #include "loader/ResourceHandler.h"
+#include "support/TemporaryFolder.h"
 #include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
@@ -24,19 +25,10 @@ namespace
 class Streams : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        m_folder = fs::path(CORVANE_BINARY_DIR) / "tests" /
-                   (std::string("streams_") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_folder);
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     // A file of `size` bytes where byte i is (i * 7 + 3) mod 256.
     std::string makeFile(const std::string& name, size_t size)
     {
-        const fs::path path = m_folder / fs::u8path(name);
+        const fs::path path = m_folder.path() / fs::u8path(name);
         std::ofstream out(path, std::ios::binary);
         for (size_t i = 0; i < size; ++i)
             out.put(static_cast<char>(expectedByte(i)));
@@ -52,7 +44,7 @@ class Streams : public testing::Test
         return std::make_unique<PackageStreamBuf>(file);
     }
 
-    fs::path m_folder;
+    TemporaryFolder m_folder;
 };
 
 TEST_F(Streams, AssetFileOpensUtf8PathsAndTheAssetFolder)
@@ -78,10 +70,10 @@ TEST_F(Streams, AssetFileOpensUtf8PathsAndTheAssetFolder)
     EXPECT_FALSE(file.isOpen());
 
     // Any other location reads below "assets/" of the working directory.
-    fs::create_directories(m_folder / "assets");
-    fs::rename(path, m_folder / "assets" / "moved.bin");
+    fs::create_directories(m_folder.path() / "assets");
+    fs::rename(path, m_folder.path() / "assets" / "moved.bin");
     const fs::path previous = fs::current_path();
-    fs::current_path(m_folder);
+    fs::current_path(m_folder.path());
     const FileLocation assets = kFileLocationAssets;
     EXPECT_TRUE(file.open("moved.bin", &assets));
     EXPECT_EQ(file.size(), 64);
@@ -155,7 +147,7 @@ TEST_F(Streams, RangesShowTheirPartOfTheSource)
 
 TEST_F(Streams, PackageReadThroughAFileStream)
 {
-    const std::string path = (m_folder / "sample.vzp").string();
+    const std::string path = (m_folder.path() / "sample.vzp").string();
     ASSERT_TRUE(writePackageFile(testpkg::samplePackage(), path, nullptr));
     std::unique_ptr<PackageStreamBuf> buffer = openPackage(path);
     std::istream stream(buffer.get());
