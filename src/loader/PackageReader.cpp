@@ -4,6 +4,7 @@
 #include "loader/PackageFormats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <istream>
@@ -54,6 +55,15 @@ uint32_t loadU32(const uint8_t* bytes)
 uint64_t addCapped(uint64_t sum, uint64_t value, uint64_t capacity)
 {
     return std::min(sum + std::min(value, capacity + 1), capacity + 1);
+}
+
+// Playback brackets a time between neighbouring keys, which only works on ordered numbers.
+template <class Key> bool keyTimesAscend(const std::vector<Key>& keys)
+{
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (std::isnan(keys[i].time) || (i > 0 && keys[i].time < keys[i - 1].time))
+            return false;
+    return true;
 }
 
 uint32_t mipChainLength(uint32_t extent)
@@ -844,6 +854,12 @@ bool PackageReader::readAnimations(PackageScene& scene)
             !cursor.takeRecords(clip.rotationKeys, static_cast<uint64_t>(ch.rotationKeyCount)) ||
             !cursor.takeRecords(clip.scaleKeys, static_cast<uint64_t>(ch.scaleKeyCount)))
             return fail("the clip's keys run past the section's end");
+        const char* unordered = !keyTimesAscend(clip.positionKeys)   ? "position"
+                                : !keyTimesAscend(clip.rotationKeys) ? "rotation"
+                                : !keyTimesAscend(clip.scaleKeys)    ? "scale"
+                                                                     : nullptr;
+        if (unordered)
+            return fail("the %s keys' times are not numbers in ascending order", unordered);
     }
 
     if (static_cast<uint64_t>(h.frameCount) > cursor.remaining() / AnimationFrameHeader::kSize)

@@ -7,6 +7,7 @@
 #include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -185,6 +186,13 @@ const BrokenCase kCases[] = {
      "section 14 (NodeAnimations) at byte"},
     {"TimelineOfNoFrames", [] { return written([](AssetPackage& p) { p.scene.animationFrames.clear(); }); },
      "no timeline"},
+    // Playback brackets the time between two keys.
+    {"KeyTimeThatIsNoNumber",
+     [] { return written([](AssetPackage& p) { p.scene.clips[0].scaleKeys[0].time = std::nanf(""); }); },
+     "the scale keys' times are not numbers"},
+    {"KeysOutOfOrder",
+     [] { return written([](AssetPackage& p) { p.scene.clips[0].rotationKeys[1].time = -1.f; }); },
+     "the rotation keys' times are not numbers in ascending order"},
     {"StringLongerThanAllowed",
      [] { return written([](AssetPackage& p) { p.strings[0].assign(257, 'x'); }); },
      "section 15 (Strings), entry 0"},
