@@ -38,6 +38,17 @@ bool bracket(const std::vector<AnimationKey<T>>& keys, uint32_t& cached, float t
     return true;
 }
 
+// The channel's value at t: between the bracketing keys mixed by `mix`, else the nearest key's.
+template <typename T, typename Mix>
+T sample(const std::vector<AnimationKey<T>>& keys, uint32_t& cached, float t, Mix&& mix)
+{
+    size_t first = 0;
+    float fraction = 0.0f;
+    if (bracket(keys, cached, t, first, fraction))
+        return mix(keys[first].value, keys[first + 1].value, fraction);
+    return keys[first].value;
+}
+
 } // namespace
 
 TimelinePlayer::TimelinePlayer(std::vector<EventList>& events,
@@ -145,33 +156,17 @@ void TimelinePlayer::sampleAll(ActiveClip& active, float t)
 
 void TimelinePlayer::sampleRotation(ActiveClip& active, float t)
 {
-    const auto& keys = active.clip->rotationKeys;
-    size_t a = 0;
-    float f = 0.0f;
-    if (bracket(keys, active.rotationKey, t, a, f))
-        active.clip->node->setRotation(math::normalize(math::slerp(keys[a].value, keys[a + 1].value, f)));
-    else
-        active.clip->node->setRotation(keys[a].value);
+    active.clip->node->setRotation(sample(active.clip->rotationKeys, active.rotationKey, t,
+                                          [](const Quaternion& a, const Quaternion& b, float f)
+                                          { return math::normalize(math::slerp(a, b, f)); }));
 }
 
 void TimelinePlayer::sampleTranslation(ActiveClip& active, float t)
 {
-    const auto& keys = active.clip->positionKeys;
-    size_t a = 0;
-    float f = 0.0f;
-    if (bracket(keys, active.positionKey, t, a, f))
-        active.clip->node->setPosition(math::lerp(keys[a].value, keys[a + 1].value, f));
-    else
-        active.clip->node->setPosition(keys[a].value);
+    active.clip->node->setPosition(sample(active.clip->positionKeys, active.positionKey, t, math::lerp));
 }
 
 void TimelinePlayer::sampleScale(ActiveClip& active, float t)
 {
-    const auto& keys = active.clip->scaleKeys;
-    size_t a = 0;
-    float f = 0.0f;
-    if (bracket(keys, active.scaleKey, t, a, f))
-        active.clip->node->setScale(math::lerp(keys[a].value, keys[a + 1].value, f));
-    else
-        active.clip->node->setScale(keys[a].value);
+    active.clip->node->setScale(sample(active.clip->scaleKeys, active.scaleKey, t, math::lerp));
 }
