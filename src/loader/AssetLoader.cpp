@@ -153,11 +153,9 @@ int AssetLoader::loadAll()
     upload(m_textures, m_textureStaging);
     for (size_t i = 0; i < m_meshes.size(); ++i)
     {
-        m_meshes[i]->uploadIndices(m_indexStaging[i].data());
-        m_meshes[i]->uploadVertices(m_vertexStaging[i].data());
+        m_meshes[i]->uploadIndices(package.meshes[i].indices.data());
+        m_meshes[i]->uploadVertices(package.meshes[i].vertices.data());
     }
-    m_vertexStaging = {};
-    m_indexStaging = {};
     upload(m_layeredTextures, m_layeredStaging);
 
     if (!buildEffects(package))
@@ -215,8 +213,6 @@ void AssetLoader::createMeshes(const AssetPackage& package)
         const float sphere[4] = {h.centerX, h.centerY, h.centerZ, h.radius};
         mesh->setBoundingSphere(sphere);
         m_meshes.push_back(std::move(mesh));
-        m_vertexStaging.push_back(source.vertices);
-        m_indexStaging.push_back(source.indices);
     }
 }
 

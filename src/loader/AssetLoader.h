@@ -78,8 +78,6 @@ class AssetLoader
     // Only during loadAll: CPU copies waiting for their upload.
     std::vector<std::vector<ImageData*>> m_textureStaging;
     std::vector<std::vector<ImageData*>> m_layeredStaging;
-    std::vector<std::vector<uint8_t>> m_vertexStaging;
-    std::vector<std::vector<uint32_t>> m_indexStaging;
 };
 
 } // namespace ts
