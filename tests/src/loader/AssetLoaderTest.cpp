@@ -13,6 +13,7 @@
 #include "support/sample_package/SamplePackage.h"
 #include "tools/packagewriter/PackageWriter.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -71,6 +72,16 @@ TEST_F(AssetLoaderTest, MakesEveryResourceOfTheSample)
     EXPECT_EQ(mesh->getIndexCount(), 3u);
     EXPECT_EQ(mesh->getVertexStride(), 20u);
     EXPECT_FLOAT_EQ(mesh->getBoundingSphere()[3], 1.5f);
+    // The buffers hold the package's vertices and indices.
+    const AssetPackage sample = testpkg::samplePackage();
+    const uint8_t* vertices =
+        gfxtest::sliceBytes(mesh->getVertexBuffer()->getBuffer(), 0) + mesh->getVertexByteOffset();
+    EXPECT_EQ(std::vector<uint8_t>(vertices, vertices + sample.meshes[0].vertices.size()),
+              sample.meshes[0].vertices);
+    std::vector<uint32_t> indices(3);
+    std::memcpy(indices.data(),
+                gfxtest::sliceBytes(mesh->getIndexBuffer()->getBuffer(), 0) + mesh->getIndexByteOffset(), 12);
+    EXPECT_EQ(indices, sample.meshes[0].indices);
 
     const ResourceRef<Effect> lit = registry.findEffect("lit");
     ASSERT_TRUE(lit);

@@ -1,6 +1,7 @@
 #include "support/sample_package/SamplePackage.h"
 
 #include <cstring>
+#include <numeric>
 
 namespace testpkg
 {
@@ -42,6 +43,7 @@ ts::AssetPackage samplePackage()
     PackageMesh triangle;
     triangle.header.radius = 1.5f;
     triangle.vertices.resize(3 * 20);
+    std::iota(triangle.vertices.begin(), triangle.vertices.end(), uint8_t{1});
     triangle.indices = {0, 1, 2};
     p.meshes.push_back(triangle);
 
