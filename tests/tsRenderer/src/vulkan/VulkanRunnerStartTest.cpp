@@ -1,16 +1,10 @@
 #include "VulkanValidation.h"
+#include "support/ChildProcess.h"
+#include "support/TemporaryFolder.h" // readTextFile
 
-#include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -21,50 +15,19 @@ struct RunResult
     std::string output;
 };
 
-// Runs the Vulkan runner with extra environment entries, its standard output kept in a file.
+// Runs the Vulkan runner with extra environment entries, its output kept in a file.
 RunResult runRunner(const std::vector<std::string>& extraEnvironment)
 {
     const char* binaries = std::getenv("CORVANE_BIN_DIR");
     if (!binaries)
         return {};
-    std::string program = std::string(binaries) + "/CorvaneGPU_vk";
-    std::string outputPath = vktest::validationDir() + "/runner-output.txt";
-    std::vector<std::string> args = {program,
-                                     "TestType",
-                                     "ExperienceMedium",
-                                     "Resolution",
-                                     "64x48",
-                                     "FilePath",
-                                     std::string(binaries) + "/vulkan.vzp"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
+    const std::string outputPath = vktest::validationDir() + "/runner-output.txt";
     RunResult result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
-    {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.exitCode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(outputPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    result.output = text.str();
+    result.exitCode =
+        testsupport::runChild({std::string(binaries) + "/CorvaneGPU_vk", "TestType", "ExperienceMedium",
+                               "Resolution", "64x48", "FilePath", std::string(binaries) + "/vulkan.vzp"},
+                              outputPath, extraEnvironment);
+    result.output = readTextFile(outputPath);
     return result;
 }
 
