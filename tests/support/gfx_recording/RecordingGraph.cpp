@@ -252,10 +252,7 @@ bool compileRenderGraph(RenderGraph* renderGraph)
     graph.compiled = true;
     graph.resources =
         std::make_unique<RenderGraphResources>(graph.sortedNodes.data(), graph.sortedNodes.size());
-    graph.resources->assignResources();
-    graph.resources->collectUsages();
-    graph.resources->computeLifetimes();
-    graph.resources->addTargetUsages(graph.externalTargets.data(), graph.externalTargets.size());
+    graph.resources->analyse(graph.externalTargets.data(), graph.externalTargets.size());
 
     const RenderGraphResources& analysis = *graph.resources;
     for (uint64_t i = 0; i < analysis.getImageCount(); ++i)

@@ -82,6 +82,14 @@ OutputBinding* RenderGraphResources::producerBinding(const Attachment* attachmen
     return attachment->outputIndex < bindings.size() ? &bindings[attachment->outputIndex] : nullptr;
 }
 
+void RenderGraphResources::analyse(RenderGraphNode* const* targets, uint64_t targetCount)
+{
+    assignResources();
+    collectUsages();
+    computeLifetimes();
+    addTargetUsages(targets, targetCount);
+}
+
 void RenderGraphResources::assignResources()
 {
     nodeBindings.assign(sortedNodeCount, {});

@@ -83,6 +83,9 @@ class RenderGraphResources
     RenderGraphResources(RenderGraphNode* const* sortedNodes, uint64_t count);
     virtual ~RenderGraphResources();
 
+    // The whole analysis: the three steps in their order, then the external targets' usages.
+    void analyse(RenderGraphNode* const* targets, uint64_t targetCount);
+
     // The three steps, called in this order.
     void assignResources();
     void collectUsages();

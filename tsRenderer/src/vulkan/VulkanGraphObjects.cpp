@@ -281,15 +281,6 @@ void VulkanGraphObjects::build()
     buildBarriers();
 }
 
-void VulkanGraphObjects::analyse()
-{
-    assignResources();
-    collectUsages();
-    computeLifetimes();
-    // The presenter's copy or blit reaches the creation of the image it reads.
-    addTargetUsages(targets, targetCount);
-}
-
 void VulkanGraphObjects::buildPassTables()
 {
     setupIndex.assign(sortedNodeCount, 0);

@@ -75,8 +75,8 @@ class VulkanGraphObjects : public gfx::RenderGraphResources
 
     void build();
 
-    // The steps of build, in order.
-    void analyse();
+    // The shared analysis, with the presenter's copy or blit reaching the creation of the image it reads.
+    void analyse() { RenderGraphResources::analyse(targets, targetCount); }
     void buildPassTables();
     void createTransientResources();
     void createRenderPasses();
