@@ -1,12 +1,10 @@
 #include "app/ResultFile.h"
 
 #include "app/Logger.h"
+#include "platform/AtomicFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -53,43 +51,8 @@ bool writeResultFile(const std::string& path, const std::string& text)
 {
     if (path.empty())
         return false;
-    static int temporaryCounter = 0;
-    const std::string temporary =
-        path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(temporaryCounter++);
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(path, "create", errno);
-    size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            const int error = n < 0 ? errno : EIO;
-            close(fd);
-            unlink(temporary.c_str());
-            return fail(path, "write", error);
-        }
-        done += static_cast<size_t>(n);
-    }
-    int error = 0;
-    if (fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-    {
-        unlink(temporary.c_str());
-        return fail(path, "write", error);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-    {
-        error = errno;
-        unlink(temporary.c_str());
-        return fail(path, "rename", error);
-    }
+    if (const platform::FileWriteError error = platform::writeFileAtomically(path, text, 0666))
+        return fail(path, error.step, error.code);
     ++written;
     return true;
 }

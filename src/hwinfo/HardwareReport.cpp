@@ -1,14 +1,9 @@
 #include "hwinfo/HardwareReport.h"
 
 #include "hwinfo/ReportSections.h"
+#include "platform/AtomicFile.h"
 
 #include <tinyxml2.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hwinfo
 {
@@ -33,7 +28,8 @@ void buildReport(tinyxml2::XMLDocument& document, const HardwareSources& sources
     describeDrives(subNodes, files);
     describeNetwork(subNodes, files);
     describeGraphics(subNodes, files,
-                     sources.graphicsDevices ? sources.graphicsDevices() : std::vector<GraphicsDriverDevice>{});
+                     sources.graphicsDevices ? sources.graphicsDevices()
+                                             : std::vector<GraphicsDriverDevice>{});
     describeMonitors(subNodes, files);
     describeSound(subNodes, files);
 }
@@ -47,34 +43,15 @@ bool writeHardwareReport(const HardwareSources& sources, const std::string& file
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
 
-    std::string temporary = fileName + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
-        return false;
-    fchmod(descriptor, 0644);
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fdopen(descriptor, "wb"), &std::fclose);
-    if (!file)
-    {
-        close(descriptor);
-        unlink(temporary.c_str());
-        return false;
-    }
-    const size_t size = static_cast<size_t>(printer.CStrSize() - 1);
-    const bool written = std::fwrite(printer.CStr(), 1, size, file.get()) == size && std::fflush(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), fileName.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    return !platform::writeFileAtomically(fileName, std::string_view(printer.CStr(), printer.CStrSize() - 1));
 }
 
 HardwareReportCalls hardwareReportCalls(HardwareSources sources)
 {
     HardwareReportCalls calls;
     calls.initialise = [](int width) { return width == interfaceWidth ? 0 : 1; };
-    calls.writeReport = [sources = std::move(sources)](const char* fileName) {
+    calls.writeReport = [sources = std::move(sources)](const char* fileName)
+    {
         if (fileName)
             writeHardwareReport(sources, fileName);
     };

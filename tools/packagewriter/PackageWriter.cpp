@@ -1,7 +1,7 @@
 #include "tools/packagewriter/PackageWriter.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "platform/AtomicFile.h"
+
 #include <cstring>
 
 namespace ts
@@ -267,24 +267,11 @@ std::vector<uint8_t> writePackage(const AssetPackage& package)
 bool writePackageFile(const AssetPackage& package, const std::string& path, std::string* error)
 {
     const std::vector<uint8_t> bytes = writePackage(package);
-    const std::string temporary = path + ".part";
-    auto failed = [&](const char* what)
-    {
-        if (error)
-            *error = std::string(what) + " " + temporary + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    };
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return failed("cannot create");
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        return failed("cannot write");
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        return failed("cannot rename");
-    return true;
+    const platform::FileWriteError failure = platform::writeFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0666);
+    if (failure && error)
+        *error = std::string("cannot ") + failure.step + " " + path + ": " + std::strerror(failure.code);
+    return !failure;
 }
 
 } // namespace ts
