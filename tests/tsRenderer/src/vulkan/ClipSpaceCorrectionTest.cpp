@@ -1,19 +1,8 @@
 #include "scene/ClipSpaceCorrection.h"
 
+#include "support/MatrixTransform.h"
+
 #include <gtest/gtest.h>
-
-namespace
-{
-
-Vec4 transform(const Mat4& m, const Vec4& v)
-{
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12] * v.w,
-            m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13] * v.w,
-            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14] * v.w,
-            m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15] * v.w};
-}
-
-} // namespace
 
 // The camera projection maps depth to -1..1; with the correction the near plane reaches 0 and the
 // far plane 1, and up turns into down.
