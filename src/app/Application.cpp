@@ -4,9 +4,12 @@
 
 bool Application::runStages()
 {
-    while (currentStage < stages.size())
+    while (!stopped && currentStage < stages.size())
     {
-        if (stages[currentStage]->update(*this))
+        const bool stays = stages[currentStage]->update(*this);
+        if (stopped)
+            return false;
+        if (stays)
             return true;
         ++currentStage;
     }

@@ -24,8 +24,11 @@ class Application
     void addStage(AppStage* stage) { stages.push_back(stage); }
 
     // Runs the current stage; when it finishes, the next one runs in the same call. False once every
-    // stage has finished.
+    // stage has finished, or once a stage has stopped the run.
     bool runStages();
+    // For a stage that cannot go on (its frame could not be built): no later stage runs and
+    // runStages returns false, which ends the run.
+    void stopStages() { stopped = true; }
 
     Renderer* getRenderer() const { return renderer; }
     void setRenderer(Renderer* value) { renderer = value; }
@@ -54,6 +57,7 @@ class Application
   private:
     std::vector<AppStage*> stages;
     uint64_t currentStage = 0;
+    bool stopped = false;
     Renderer* renderer = nullptr;
     RenderPipeline* renderPipeline = nullptr;
     Scenario* scenario = nullptr;

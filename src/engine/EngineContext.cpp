@@ -131,10 +131,17 @@ bool EngineContext::setUp(ConfigVariableStore& store, Application& application, 
         const uint32_t useCommandStreams = store.valueOr("UseSecondary", false) ? 0 : 1;
         RenderPipeline* pipelines[] = {renderPipeline};
         RenderOutput* outputs[] = {output.get()};
-        renderer->buildFrame(pipelines, 1, 1, outputs, 1, useCommandStreams);
+        if (!renderer->buildFrame(pipelines, 1, 1, outputs, 1, useCommandStreams))
+            return false;
         application.setUseCommandStreams(useCommandStreams);
     }
-    scenario->init();
+    // A scene that cannot start (its meshes name an effect the package lacks, say) would be
+    // measured half-built: the start ends as for a package that cannot be read.
+    if (!scenario->init())
+    {
+        Logger::instance().log(LogLevel::FatalError, 2048, "Failed to load scenario.");
+        return false;
+    }
 
     application.setRenderPipeline(renderPipeline);
     application.setRenderer(renderer);

@@ -39,8 +39,9 @@ class EngineContext
     EngineContext& operator=(const EngineContext&) = delete;
 
     // Builds the engine on the device and loads the scene; false (after "Failed to load scenario.")
-    // when the package cannot be loaded. An interactive run builds its frame here; a benchmark run
-    // leaves that to the recording-way probe.
+    // when the package cannot be loaded or its scene cannot start, and false when the frame does not
+    // build. An interactive run builds its frame here; a benchmark run leaves that to the
+    // recording-way probe.
     bool setUp(ConfigVariableStore& store, Application& application, gfx::Device* device, bool interactive);
     // "FilePath", or the package for the pipeline and texture compression under "AssetPath".
     std::string resolveScenarioPath(ConfigVariableStore& store) const;

@@ -126,7 +126,7 @@ void Renderer::flushRenderSetChanges()
     removedSets.clear();
 }
 
-void Renderer::buildFrame(RenderPipeline* const* pipelineList, uint64_t pipelineCount, uint64_t views,
+bool Renderer::buildFrame(RenderPipeline* const* pipelineList, uint64_t pipelineCount, uint64_t views,
                           RenderOutput* const* outputs, uint64_t outputCount, uint32_t useCommandStreams)
 {
     if (graph)
@@ -139,7 +139,18 @@ void Renderer::buildFrame(RenderPipeline* const* pipelineList, uint64_t pipeline
     const RendererContext context{graph, this};
     for (RenderPipeline* pipeline : pipelines)
         pipeline->init(context);
-    gfx::compileRenderGraph(graph);
+    if (!gfx::compileRenderGraph(graph))
+    {
+        Logger::instance().log(LogLevel::FatalError, 2048, "The frame graph does not compile: no frame is built.");
+        // The pipelines made no GPU objects yet; the graph owns their stages and passes.
+        for (RenderPipeline* pipeline : pipelines)
+            pipeline->release();
+        pipelines.clear();
+        gfx::setRenderGraph(queue, nullptr);
+        gfx::destroyRenderGraph(queue, graph);
+        graph = nullptr;
+        return false;
+    }
     for (RenderPipeline* pipeline : pipelines)
         pipeline->createPipelines();
     // Every active object is attached again, also on the first build: objects activated before any
@@ -147,6 +158,7 @@ void Renderer::buildFrame(RenderPipeline* const* pipelineList, uint64_t pipeline
     for (RenderObject* object : activeObjects)
         object->attach(views);
     viewCount = views;
+    return true;
 }
 
 void Renderer::releaseFrame()

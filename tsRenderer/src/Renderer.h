@@ -41,7 +41,9 @@ class Renderer
     // Detaches the object at once; it is deleted at the next update (or at shutdown).
     void destroyRenderObject(RenderObject* object);
     void activateRenderObjects();
-    void buildFrame(RenderPipeline* const* pipelineList, uint64_t pipelineCount, uint64_t views,
+    // False (after a FatalError line) when the graph does not compile: the frame is torn down again
+    // and no graph runs, so nothing is measured or drawn on a half-built frame.
+    bool buildFrame(RenderPipeline* const* pipelineList, uint64_t pipelineCount, uint64_t views,
                     RenderOutput* const* outputs, uint64_t outputCount, uint32_t useCommandStreams);
     void update(const FrameConstants* views, uint64_t count);
     void releaseFrame();

@@ -129,17 +129,35 @@ TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
     }
 }
 
-TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedEndsTheStart)
+TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedOrStartedEndsTheStart)
 {
     std::ofstream(folder / "empty.vzp").close();
     std::string corrupt = readTextFile(package);
     corrupt.resize(corrupt.size() / 2);
     std::ofstream(folder / "corrupt.vzp", std::ios::binary) << corrupt;
-    for (const fs::path& path : {folder / "missing.vzp", folder / "empty.vzp", folder / "corrupt.vzp"})
+    // The test scene with its "shadowCaster" effect renamed (its length-prefixed string entry): the
+    // package reads, but its opaque meshes cannot start.
+    std::string renamed = readTextFile(package);
+    const std::string entry = std::string("\x0c\0\0\0", 4) + "shadowCaster";
+    const size_t at = renamed.find(entry);
+    ASSERT_NE(at, std::string::npos);
+    renamed[at + entry.size() - 1] = 'X';
+    std::ofstream(folder / "no_shadow_effect.vzp", std::ios::binary) << renamed;
+    struct Case
     {
-        SCOPED_TRACE(path);
-        const RunResult run = runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", path.string()});
+        fs::path path;
+        const char* cause;
+    };
+    for (const Case& c : {Case{folder / "missing.vzp", "due to errno 2"},
+                          Case{folder / "empty.vzp", "[ERROR] Broken scene package"},
+                          Case{folder / "corrupt.vzp", "[ERROR] Broken scene package"},
+                          Case{folder / "no_shadow_effect.vzp",
+                               "[ERROR] Scenario::init: the package has no \"shadowCaster\" effect"}})
+    {
+        SCOPED_TRACE(c.path);
+        const RunResult run = runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", c.path.string()});
         EXPECT_EQ(run.exitCode, 255) << run.output;
+        EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("[FATAL ERROR] Failed to load scenario."), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("[ERROR] Application initialization failure.\n"), std::string::npos)
             << run.output;

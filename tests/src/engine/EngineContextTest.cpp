@@ -9,6 +9,8 @@
 #include "app/MainEntry.h"
 #include "scene/Scenario.h"
 #include "support/TemporaryFolder.h"
+#include "support/sample_package/SamplePackage.h"
+#include "tools/packagewriter/PackageWriter.h"
 
 #include <algorithm>
 #include <fstream>
@@ -109,25 +111,40 @@ TEST_F(EngineContextTest, BenchmarkRunLeavesTheFrameToTheProbe)
     EXPECT_NE(application.getScenario(), nullptr);
 }
 
-TEST_F(EngineContextTest, PackageThatCannotBeLoadedEndsTheSetUp)
+TEST_F(EngineContextTest, PackageThatCannotBeLoadedOrStartedEndsTheSetUp)
 {
     TemporaryFolder folder;
     const std::string empty = (folder.path() / "empty.vzp").string();
     const std::string corrupt = (folder.path() / "corrupt.vzp").string();
+    const std::string noShadowEffect = (folder.path() / "no_shadow_effect.vzp").string();
     std::ofstream(empty, std::ios::binary).close();
     std::string bytes = readTextFile(CORVANE_TEST_PACKAGE);
     bytes.resize(bytes.size() / 2); // cut off inside its sections
     std::ofstream(corrupt, std::ios::binary) << bytes;
-    for (const std::string& path : {(folder.path() / "missing.vzp").string(), empty, corrupt})
+    // A sound package whose opaque mesh needs the "shadowCaster" effect it does not hold: the scene
+    // loads but cannot start.
+    ASSERT_TRUE(ts::writePackageFile(testpkg::samplePackage(), noShadowEffect, nullptr));
+    struct Case
     {
-        SCOPED_TRACE(path);
-        store().getString("FilePath")->value = path;
-        std::string log;
-        EXPECT_FALSE(setUp(true, &log));
-        EXPECT_NE(log.find("[FATAL ERROR] Failed to load scenario."), std::string::npos) << log;
-        EXPECT_EQ(application.getScenario(), nullptr);
-        EXPECT_EQ(application.getScenarioPath(), path);
-        context.reset();
+        std::string path;
+        const char* cause;
+    };
+    for (const Case& c : {Case{(folder.path() / "missing.vzp").string(), "due to errno 2"},
+                          Case{empty, "[ERROR] Broken scene package"}, Case{corrupt, "[ERROR] Broken scene package"},
+                          Case{noShadowEffect, "[ERROR] Scenario::init: the package has no \"shadowCaster\" effect"}})
+    {
+        SCOPED_TRACE(c.path);
+        store().getString("FilePath")->value = c.path;
+        for (bool interactive : {true, false})
+        {
+            std::string log;
+            EXPECT_FALSE(setUp(interactive, &log));
+            EXPECT_NE(log.find(c.cause), std::string::npos) << log;
+            EXPECT_NE(log.find("[FATAL ERROR] Failed to load scenario."), std::string::npos) << log;
+            EXPECT_EQ(application.getScenario(), nullptr);
+            EXPECT_EQ(application.getScenarioPath(), c.path);
+            context.reset();
+        }
     }
 }
 

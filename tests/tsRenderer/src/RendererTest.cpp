@@ -5,7 +5,9 @@
 #include "LightManager.h"
 #include "RenderOutput.h"
 #include "SceneRenderObject.h"
+#include "gfx/Gfx.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -24,6 +26,20 @@ struct LoggingLightListener : LightListener
     explicit LoggingLightListener(Log* log) : log(log) {}
     void onLightsChanged(const LightChanges&) override { log->push_back("lights"); }
     Log* log;
+};
+
+// Adds a pass whose sampled-image input nothing feeds: its graph cannot compile.
+struct UnconnectedInputPipeline : RecordingPipeline
+{
+    void init(const RendererContext& context) override
+    {
+        RecordingPipeline::init(context);
+        gfx::Stage* stage = gfx::createStage(context.graph);
+        const gfx::InputSlotDesc sampled{gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment,
+                                         gfx::AccessKind::Read};
+        gfx::GraphicsPassDesc desc{1, {gfx::PixelFormat::R8G8B8A8Unorm}, 8, 8};
+        gfx::createGraphicsPass(stage, desc, 1, &sampled, 0, nullptr);
+    }
 };
 
 struct CountingOutput : RenderOutput
@@ -50,11 +66,11 @@ class RendererTest : public EngineTest
         renderer.shutdown();
     }
 
-    void build(RecordingPipeline* target, uint32_t useCommandStreams = 1)
+    bool build(RecordingPipeline* target, uint32_t useCommandStreams = 1)
     {
         RenderPipeline* list[] = {target};
         RenderOutput* outputs[] = {&output};
-        renderer.buildFrame(list, 1, 1, outputs, 1, useCommandStreams);
+        return renderer.buildFrame(list, 1, 1, outputs, 1, useCommandStreams);
     }
 
     SceneRenderObject* sceneObject(uint64_t items, std::vector<ts::ResourceRef<ts::Material>> materials)
@@ -167,6 +183,39 @@ TEST_F(RendererTest, RebuildTellsTheOldPipelineEverySetIsGoneAndTheNewOneAtTheNe
     EXPECT_EQ(next.dispatches[0].added[0].sets, object->renderSets);
     EXPECT_EQ(pipeline.calls.size(), 6u);
     renderer.shutdown(); // while the second pipeline still exists
+}
+
+TEST_F(RendererTest, GraphThatDoesNotCompileLeavesNoFrameToRun)
+{
+    ASSERT_TRUE(build(&pipeline));
+    SceneRenderObject* object = sceneObject(1, {opaque});
+    frame();
+
+    UnconnectedInputPipeline broken;
+    bool built = true;
+    testing::internal::CaptureStdout();
+    EXPECT_NONFATAL_FAILURE(built = build(&broken), "is not connected");
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(built);
+    EXPECT_NE(log.find("[FATAL ERROR] The frame graph does not compile: no frame is built."), std::string::npos)
+        << log;
+    // The broken pipeline made nothing on the graph that is gone, and nothing runs it.
+    EXPECT_EQ(broken.calls, (Log{"init", "release"}));
+    EXPECT_EQ(renderer.getGraph(), nullptr);
+    EXPECT_EQ(backend.currentGraph(), nullptr);
+    EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::RenderGraph), 0u);
+    frame();
+    backend.stepFrame();
+    EXPECT_TRUE(broken.dispatches.empty());
+
+    // A sound frame built afterwards gets the scene's sets again.
+    RecordingPipeline next;
+    ASSERT_TRUE(build(&next));
+    frame();
+    ASSERT_EQ(next.dispatches.size(), 1u);
+    ASSERT_EQ(next.dispatches[0].added.size(), 1u);
+    EXPECT_EQ(next.dispatches[0].added[0].sets, object->renderSets);
+    renderer.shutdown();
 }
 
 TEST_F(RendererTest, ObjectsActivatedBeforeTheFirstBuildGetTheirSetsWithTheFrame)
