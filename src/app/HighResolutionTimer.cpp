@@ -1,12 +1,10 @@
 #include "app/HighResolutionTimer.h"
 
-#include "platform/Clock.h"
-
-HighResolutionTimer::HighResolutionTimer() : last(platform::monotonicNanoseconds()) {}
+HighResolutionTimer::HighResolutionTimer(Clock clock) : clock(clock), last(clock()) {}
 
 int64_t HighResolutionTimer::elapsed()
 {
-    const int64_t now = platform::monotonicNanoseconds();
+    const int64_t now = clock();
     const int64_t result = now - last;
     last = now;
     return result;

@@ -8,14 +8,17 @@
 #include "engine/ProbeTiming.h"
 #include "renderpipeline/RenderTargetOutput.h"
 
-SecondaryCommandBufferProbe::SecondaryCommandBufferProbe() = default;
+SecondaryCommandBufferProbe::SecondaryCommandBufferProbe(HighResolutionTimer::Clock clock) : timer(clock) {}
 SecondaryCommandBufferProbe::~SecondaryCommandBufferProbe() = default;
 
-void SecondaryCommandBufferProbe::buildFrame(Application& application, uint32_t useCommandStreams)
+bool SecondaryCommandBufferProbe::buildFrame(Application& application, uint32_t useCommandStreams)
 {
     RenderPipeline* pipelines[] = {application.getRenderPipeline()};
     RenderOutput* outputs[] = {output.get()};
-    application.getRenderer()->buildFrame(pipelines, 1, 1, outputs, 1, useCommandStreams);
+    if (application.getRenderer()->buildFrame(pipelines, 1, 1, outputs, 1, useCommandStreams))
+        return true;
+    application.stopStages();
+    return false;
 }
 
 void SecondaryCommandBufferProbe::restartTimeline()
@@ -40,7 +43,8 @@ bool SecondaryCommandBufferProbe::update(Application& application)
         const float frames = static_cast<float>(host->getFrameCount());
         frameBudget = static_cast<uint64_t>((1.0f / rate) / step * frames);
         frameCounter = timeWith = timeWithout = 0;
-        buildFrame(application, 0);
+        if (!buildFrame(application, 0))
+            return false;
         host->seek(0);
         host->configurePresenter(true, 64);
         host->update(0.0f, 0.0f);
@@ -49,6 +53,9 @@ bool SecondaryCommandBufferProbe::update(Application& application)
     }
     if (frameCounter != frameBudget)
     {
+        // The frame drawn since the build was the warm-up: the timed frames start here.
+        if (frameCounter == 0)
+            timer.elapsed();
         host->update(0.0f, step);
         ++frameCounter;
         return true;
@@ -58,7 +65,8 @@ bool SecondaryCommandBufferProbe::update(Application& application)
         timeWith = probeElapsed(timer);
         frameCounter = 0;
         phase = 2;
-        buildFrame(application, 1);
+        if (!buildFrame(application, 1))
+            return false;
         restartTimeline();
         return true;
     }
@@ -70,7 +78,7 @@ bool SecondaryCommandBufferProbe::update(Application& application)
                            static_cast<double>(framesPerSecond(timeWithout, frameBudget)));
     Logger::instance().log(LogLevel::Debug, 2048, "use vulkan secondary commandbuffers: %s",
                            timeWith <= timeWithout ? "True" : "False");
-    buildFrame(application, useCommandStreams);
-    application.setUseCommandStreams(useCommandStreams);
+    if (buildFrame(application, useCommandStreams))
+        application.setUseCommandStreams(useCommandStreams);
     return false;
 }

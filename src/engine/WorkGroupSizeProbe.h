@@ -20,7 +20,10 @@ class WorkGroupSizeProbe : public AppStage
   public:
     static constexpr uint64_t kSizes[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
-    WorkGroupSizeProbe() = default;
+    explicit WorkGroupSizeProbe(HighResolutionTimer::Clock clock = platform::monotonicNanoseconds)
+        : timer(clock)
+    {
+    }
 
     void setHost(BenchmarkHost* value) { host = value; }
     bool update(Application& application) override;

@@ -2,7 +2,8 @@
 
 // An application over a real renderer on the recording back end, with the low-end pipeline (which
 // here also holds a light culler and a depth-of-field routine), a presenter target and a scene
-// host whose frames take as long as the test says.
+// host whose frames take as long as the test says on a clock of the test's own, so that the
+// probes' verdicts never depend on the machine's load.
 
 #include "Presenter.h"
 #include "Renderer.h"
@@ -14,14 +15,24 @@
 #include "src/app/FakeBenchmarkHost.h"
 #include "support/gfx_recording/RecordingBackend.h"
 
-#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 
 namespace enginetest
 {
+
+// The probes' clock in the tests: it moves only when a test says time passed.
+inline int64_t fakeNanoseconds = 0;
+inline int64_t fakeClock()
+{
+    return fakeNanoseconds;
+}
+inline void passMilliseconds(int64_t milliseconds)
+{
+    fakeNanoseconds += milliseconds * 1'000'000;
+}
 
 class TunablePipeline : public LowEndRenderPipeline
 {
@@ -46,7 +57,7 @@ class FakePresenter : public Presenter
     gfx::ExternalTarget target;
 };
 
-// Each scene update that moves the timeline lasts frameDelay() milliseconds.
+// Each scene update that moves the timeline lasts frameDelay() milliseconds of the fake clock.
 class TimedHost : public FakeBenchmarkHost
 {
   public:
@@ -55,7 +66,7 @@ class TimedHost : public FakeBenchmarkHost
     {
         FakeBenchmarkHost::update(time, step);
         if (step != 0.0f && frameDelay)
-            std::this_thread::sleep_for(std::chrono::milliseconds(frameDelay()));
+            passMilliseconds(frameDelay());
     }
     std::function<int()> frameDelay;
 };

@@ -7,10 +7,13 @@
 
 #include <bit>
 #include <cstdlib>
+#include <gtest/gtest-spi.h>
 
 namespace
 {
 
+using enginetest::fakeClock;
+using enginetest::passMilliseconds;
 using enginetest::ProbeTest;
 
 size_t count(const std::string& text, const std::string& what)
@@ -23,19 +26,21 @@ size_t count(const std::string& text, const std::string& what)
 
 using SecondaryProbeTest = ProbeTest;
 
-TEST_F(SecondaryProbeTest, KeepsTheFasterWayOfRecording)
+TEST_F(SecondaryProbeTest, KeepsTheFasterWayOfRecordingWhateverTheDriversWarmUpCosts)
 {
     struct Case
     {
         bool secondariesSlow;
+        int firstFrameMilliseconds; // the driver's one-time work, paid by the first frame drawn
         uint32_t expectedStreams;
         const char* verdict;
     };
-    for (const Case& c : {Case{true, 1, "use vulkan secondary commandbuffers: False"},
-                          Case{false, 0, "use vulkan secondary commandbuffers: True"}})
+    for (const Case& c : {Case{true, 0, 1, "use vulkan secondary commandbuffers: False"},
+                          Case{false, 0, 0, "use vulkan secondary commandbuffers: True"},
+                          Case{false, 1000, 0, "use vulkan secondary commandbuffers: True"}})
     {
-        SCOPED_TRACE(c.verdict);
-        SecondaryCommandBufferProbe stage;
+        SCOPED_TRACE(c.verdict + std::string(" after a first frame of ") + std::to_string(c.firstFrameMilliseconds));
+        SecondaryCommandBufferProbe stage(fakeClock);
         Application app;
         app.setRenderer(&renderer);
         app.setRenderPipeline(&pipeline);
@@ -57,12 +62,15 @@ TEST_F(SecondaryProbeTest, KeepsTheFasterWayOfRecording)
         int stageFrames = 0;
         while (app.runStages())
         {
+            if (stageFrames == 0)
+                passMilliseconds(c.firstFrameMilliseconds);
             backend.stepFrame();
             ++stageFrames;
         }
         const std::string log = testing::internal::GetCapturedStdout();
 
-        // 120 frames at 60 per second take 25 steps of 0.08 s, once for each way.
+        // 120 frames at 60 per second take 25 steps of 0.08 s, once for each way, each after a
+        // frame that is not timed.
         EXPECT_EQ(stageFrames, 1 + 25 + 1 + 25);
         EXPECT_EQ(builtWays, (std::vector<uint32_t>{0, 1}));
         size_t steps = 0;
@@ -73,7 +81,10 @@ TEST_F(SecondaryProbeTest, KeepsTheFasterWayOfRecording)
         EXPECT_EQ(app.getUseCommandStreams(), c.expectedStreams);
         // The kept way is built once more, and the frame graph runs it.
         EXPECT_EQ(renderer.getGraph()->useCommandStreams, c.expectedStreams);
-        EXPECT_NE(log.find("[DEBUG] Fps with vulkan secondaries: "), std::string::npos) << log;
+        // Exactly the 25 timed frames of each way: 25 ms are 1000 fps, 75 ms 333.33 fps.
+        const char* rates = c.secondariesSlow ? "Fps with vulkan secondaries: 333.333344 , fps without vulkan secondaries: 1000.000000"
+                                              : "Fps with vulkan secondaries: 1000.000000 , fps without vulkan secondaries: 333.333344";
+        EXPECT_NE(log.find(std::string("[DEBUG] ") + rates), std::string::npos) << log;
         EXPECT_NE(log.find(c.verdict), std::string::npos) << log;
         const uint64_t recorded = pipeline.getRecordedFrames();
         backend.stepFrame();
@@ -81,10 +92,52 @@ TEST_F(SecondaryProbeTest, KeepsTheFasterWayOfRecording)
     }
 }
 
+// A pipeline whose pass samples an image that nothing feeds: its frame graph cannot compile.
+class UnbuildablePipeline : public LowEndRenderPipeline
+{
+  public:
+    UnbuildablePipeline() : LowEndRenderPipeline(64, 36, PipelineSettings{}) {}
+    void init(const RendererContext& context) override
+    {
+        LowEndRenderPipeline::init(context);
+        const gfx::InputSlotDesc sampled{gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment,
+                                         gfx::AccessKind::Read};
+        gfx::GraphicsPassDesc desc{1, {gfx::PixelFormat::R8G8B8A8Unorm}, 8, 8};
+        gfx::createGraphicsPass(gfx::createStage(context.graph), desc, 1, &sampled, 0, nullptr);
+    }
+};
+
+TEST_F(SecondaryProbeTest, FrameThatCannotBeBuiltStopsTheRun)
+{
+    UnbuildablePipeline unbuildable;
+    SecondaryCommandBufferProbe stage(fakeClock);
+    WorkGroupSizeProbe next(fakeClock);
+    application.setRenderPipeline(&unbuildable);
+    application.addStage(&stage);
+    application.addStage(&next);
+    stage.setHost(&host);
+    next.setHost(&host);
+
+    bool running = true;
+    testing::internal::CaptureStdout();
+    EXPECT_NONFATAL_FAILURE(running = application.runStages(), "is not connected");
+    running = running || application.runStages(); // and it stays stopped
+    const std::string log = testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(running);
+    EXPECT_NE(log.find("[FATAL ERROR] The frame graph does not compile: no frame is built."), std::string::npos)
+        << log;
+    // Nothing after the failed build ran: no scene update, no later stage, no verdict.
+    EXPECT_TRUE(host.updates.empty());
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(log.find("use vulkan secondary commandbuffers"), std::string::npos) << log;
+    EXPECT_EQ(renderer.getGraph(), nullptr);
+}
+
 class WorkGroupProbeTest : public ProbeTest
 {
   protected:
-    WorkGroupSizeProbe probe;
+    WorkGroupSizeProbe probe{fakeClock};
 };
 
 TEST_F(WorkGroupProbeTest, KeepsTheFastestSizeOnOnePausedFrame)
@@ -117,7 +170,7 @@ class WorkGroupProbeWithoutCullerTest : public ProbeTest
 {
   protected:
     WorkGroupProbeWithoutCullerTest() : ProbeTest(false) {}
-    WorkGroupSizeProbe probe;
+    WorkGroupSizeProbe probe{fakeClock};
 };
 
 TEST_F(WorkGroupProbeWithoutCullerTest, SkipsWithAWarningAndKeepsTheDefaultSize)
