@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -30,6 +33,27 @@ std::future<void> blockWorker(ts::ThreadPool& pool, Gate& gate)
     entered.wait();
     return job;
 }
+
+// Runs `body` (which stops a pool) on a thread of its own and fails clearly when it has not finished
+// within a bound far above its normal time: a pool whose stop hangs would otherwise hold the test
+// until CTest's timeout, with nothing said. A hung thread cannot be joined, so the program ends.
+void finishesWithin(std::chrono::seconds bound, const char* what, std::function<void()> body)
+{
+    std::packaged_task<void()> task(std::move(body));
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    if (done.wait_for(bound) == std::future_status::ready)
+    {
+        runner.join();
+        return;
+    }
+    std::fprintf(stderr, "%s did not finish within %lld s: the pool hangs\n", what,
+                 static_cast<long long>(bound.count()));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+constexpr std::chrono::seconds kBound{60};
 
 struct OrderLog
 {
@@ -62,9 +86,13 @@ TEST(ThreadPool, RunsTheNewestQueuedJobFirst)
     for (Tagged& tagged : tags)
         pool.enqueueInto(recordTag, &tagged, futures);
 
-    gate.opened.set_value();
-    blocker.wait();
-    ts::waitForAll(futures);
+    finishesWithin(kBound, "the queued jobs",
+                   [&]
+                   {
+                       gate.opened.set_value();
+                       blocker.wait();
+                       ts::waitForAll(futures);
+                   });
 
     EXPECT_TRUE(futures.empty());
     EXPECT_EQ(log.order, (std::vector<int>{3, 2, 1}));
@@ -81,9 +109,13 @@ TEST(ThreadPool, StopFinishesQueuedJobsBeforeTheWorkersLeave)
     for (int i = 0; i < 5; ++i)
         futures.push_back(pool.enqueue([&ran] { ++ran; }));
 
-    std::thread stopper([&pool] { pool.stop(); });
-    gate.opened.set_value();
-    stopper.join();
+    finishesWithin(kBound, "stop with queued jobs",
+                   [&]
+                   {
+                       std::thread stopper([&pool] { pool.stop(); });
+                       gate.opened.set_value();
+                       stopper.join();
+                   });
 
     EXPECT_EQ(ran.load(), 5);
     for (std::future<void>& future : futures)
@@ -95,21 +127,29 @@ TEST(ThreadPool, StopOnIdleWorkersReturnsAndASecondStopIsHarmless)
     ts::ThreadPool pool(4, 4);
     // Give the workers time to reach their wait, where a lost wake-up would hang the stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    pool.stop();
-    pool.stop();
+    finishesWithin(kBound, "stop on idle workers",
+                   [&]
+                   {
+                       pool.stop();
+                       pool.stop();
+                   });
 }
 
 TEST(ThreadPool, StopNeverHangsWhateverTheWorkersAreDoing)
 {
     // Races the stop against workers that are starting, waiting and between two jobs.
     std::atomic<int> ran{0};
-    for (int round = 0; round < 300; ++round)
-    {
-        ts::ThreadPool pool(3, 4);
-        for (int i = 0; i < round % 5; ++i)
-            pool.enqueue([&ran] { ++ran; });
-        pool.stop();
-    }
+    finishesWithin(kBound, "300 stops racing the workers",
+                   [&]
+                   {
+                       for (int round = 0; round < 300; ++round)
+                       {
+                           ts::ThreadPool pool(3, 4);
+                           for (int i = 0; i < round % 5; ++i)
+                               pool.enqueue([&ran] { ++ran; });
+                           pool.stop();
+                       }
+                   });
     int expected = 0;
     for (int round = 0; round < 300; ++round)
         expected += round % 5;

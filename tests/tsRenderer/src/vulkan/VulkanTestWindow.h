@@ -4,6 +4,8 @@
 #include "vulkan/VulkanContext.h"
 
 #include <GLFW/glfw3.h>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -61,7 +63,13 @@ class DisplayEnvironment : public ::testing::Environment
     void SetUp() override
     {
         enableValidation();
-        ASSERT_EQ(glfwInit(), GLFW_TRUE) << "no X display";
+        if (glfwInit() == GLFW_TRUE)
+            return;
+        // A failed environment set-up makes GoogleTest report every test as skipped, which CTest
+        // counts as passed: end the program with a failure instead.
+        std::fprintf(stderr, "DisplayEnvironment: glfwInit failed: no X display (DISPLAY=%s)\n",
+                     std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        std::exit(1);
     }
     void TearDown() override { glfwTerminate(); }
 };
