@@ -6,6 +6,7 @@
 #include "app/BenchmarkHost.h"
 #include "app/Logger.h"
 #include "engine/ProbeTiming.h"
+#include "gfx/Gfx.h"
 #include "renderpipeline/RenderTargetOutput.h"
 
 SecondaryCommandBufferProbe::SecondaryCommandBufferProbe(HighResolutionTimer::Clock clock) : timer(clock) {}
@@ -53,9 +54,13 @@ bool SecondaryCommandBufferProbe::update(Application& application)
     }
     if (frameCounter != frameBudget)
     {
-        // The frame drawn since the build was the warm-up: the timed frames start here.
+        // The frame drawn since the build was the warm-up: the timed frames start here, once the
+        // device has finished it (with frames in flight its one-time cost would land on a timed one).
         if (frameCounter == 0)
+        {
+            gfx::waitIdle(application.getRenderer()->getQueue());
             timer.elapsed();
+        }
         host->update(0.0f, step);
         ++frameCounter;
         return true;
