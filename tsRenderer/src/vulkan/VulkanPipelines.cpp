@@ -130,14 +130,31 @@ VkDevice contextDevice()
     return vulkanContext ? vulkanContext->device : VK_NULL_HANDLE;
 }
 
-VkPipelineLayout createPipelineLayout(VkDevice device, const std::vector<VkDescriptorSetLayout>& setLayouts)
+// Sets without a layout (a gap, as in sets 0 and 2 only) get an empty layout: Vulkan 1.0 takes no
+// null layout. The empty layout is needed only while the pipeline layout is made.
+VkPipelineLayout createPipelineLayout(VkDevice device, std::vector<VkDescriptorSetLayout> setLayouts)
 {
+    VkDescriptorSetLayout empty = VK_NULL_HANDLE;
+    for (VkDescriptorSetLayout& setLayout : setLayouts)
+    {
+        if (setLayout != VK_NULL_HANDLE)
+            continue;
+        if (empty == VK_NULL_HANDLE)
+        {
+            VkDescriptorSetLayoutCreateInfo emptyInfo{};
+            emptyInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+            vkCreateDescriptorSetLayout(device, &emptyInfo, nullptr, &empty);
+        }
+        setLayout = empty;
+    }
     VkPipelineLayoutCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     info.setLayoutCount = uint32_t(setLayouts.size());
     info.pSetLayouts = setLayouts.data();
     VkPipelineLayout layout = VK_NULL_HANDLE;
     vkCreatePipelineLayout(device, &info, nullptr, &layout);
+    if (empty != VK_NULL_HANDLE)
+        vkDestroyDescriptorSetLayout(device, empty, nullptr);
     return layout;
 }
 
@@ -337,7 +354,7 @@ ComputePipeline* createComputePipeline(ComputePass* basePass, ShaderModule* shad
         setLayouts.push_back(layouts[i] ? layouts[i]->layout : VK_NULL_HANDLE);
     pipeline->layout = createPipelineLayout(device, setLayouts);
 
-    if (layoutCount > 0 && graph->graphicsDevice)
+    if (layoutCount > 0 && layouts[0] && graph->graphicsDevice)
     {
         const uint64_t setCount = VulkanComputePipeline::ownSetCount;
         pipeline->descriptorPool = graph->graphicsDevice->createDescriptorPool(1, &setCount, layouts);

@@ -1,7 +1,9 @@
 #include "vulkan/VulkanRecording.h"
 
+#include "app/Logger.h"
 #include "gfx/Gfx.h"
 #include "vulkan/VulkanCommandReplayer.h"
+#include "vulkan/VulkanCommandStream.h"
 #include "vulkan/VulkanDevice.h"
 #include "vulkan/VulkanHandles.h"
 #include "vulkan/VulkanRenderGraph.h"
@@ -17,17 +19,42 @@ namespace
 
 // The dynamic offsets of one set for the slot, appended to `out`; returns the offsets consumed.
 uint64_t appendSetOffsets(const gfx::DescriptorSet* set, const uint32_t* dynamicOffsets, uint64_t cursor,
-                          uint32_t frameSlot, std::vector<uint32_t>& out, uint64_t limit = ~0ull)
+                          uint32_t frameSlot, std::vector<uint32_t>& out)
 {
     if (!set || !set->layout)
         return 0;
-    uint64_t count = std::min<uint64_t>(set->layout->dynamicCount, limit);
+    const uint64_t count = set->layout->dynamicCount;
     for (uint64_t j = 0; j < count; ++j)
     {
         uint64_t slice = j < set->dynamicStrides.size() ? set->dynamicStrides[j] : 0;
         out.push_back(uint32_t(dynamicOffsets[cursor + j] + slice * frameSlot));
     }
     return count;
+}
+
+// Dynamic offsets a draw or dispatch takes: the sum over its sets' layouts.
+uint64_t dynamicOffsetsOf(gfx::DescriptorSet* const* sets, uint64_t setCount)
+{
+    uint64_t count = 0;
+    for (uint64_t k = 0; k < setCount; ++k)
+        if (sets[k] && sets[k]->layout)
+            count += sets[k]->layout->dynamicCount;
+    return count;
+}
+
+// A command stream record holds at most this many sets and offsets, and a draw recorded either way
+// must replay the same: a bind that would not fit is refused, never cut short.
+bool bindFits(uint64_t setCount, uint64_t offsetCount, const char* what)
+{
+    if (setCount <= vkstream::maxDescriptorSets && offsetCount <= vkstream::maxDynamicOffsets)
+        return true;
+    Logger::instance().log(LogLevel::Error, 2048,
+                           "%s skipped: it binds %llu descriptor sets with %llu dynamic offsets, more than "
+                           "a recording holds (%u sets, %u offsets)",
+                           what, static_cast<unsigned long long>(setCount),
+                           static_cast<unsigned long long>(offsetCount), vkstream::maxDescriptorSets,
+                           vkstream::maxDynamicOffsets);
+    return false;
 }
 
 VkDescriptorSet handleOf(const gfx::DescriptorSet* set)
@@ -50,6 +77,36 @@ struct DrawSets
             handles[k] = handleOf(set);
             offsetCursor += appendSetOffsets(set, draws.dynamicOffsets, offsetCursor, frameSlot, offsets);
             offsetsAfter[k] = offsets.size();
+        }
+    }
+
+    void gather(gfx::DescriptorSet* const* sets, uint32_t frameSlot, const uint32_t* dynamicOffsets)
+    {
+        const DrawArguments one{0, nullptr, nullptr, nullptr, sets, dynamicOffsets, nullptr, nullptr};
+        gatherNext(one, frameSlot);
+    }
+
+    // Binds sets `from` to the last, one bind per run of sets that exist: a layout with a gap (sets 0
+    // and 2, say) leaves the gap unbound, as Vulkan has no null set to bind there.
+    void bind(VulkanCommandWriter& writer, VkPipelineBindPoint bindPoint, VkPipelineLayout layout,
+              uint32_t from) const
+    {
+        const uint32_t count = uint32_t(handles.size());
+        for (uint32_t first = from; first < count;)
+        {
+            if (handles[first] == VK_NULL_HANDLE)
+            {
+                ++first;
+                continue;
+            }
+            uint32_t end = first;
+            while (end < count && handles[end] != VK_NULL_HANDLE)
+                ++end;
+            const size_t offsetBegin = first > 0 ? offsetsAfter[first - 1] : 0;
+            const uint32_t offsetCount = uint32_t(offsetsAfter[end - 1] - offsetBegin);
+            writer.bindDescriptorSets(bindPoint, layout, first, end - first, handles.data() + first, offsetCount,
+                                      offsetCount ? offsets.data() + offsetBegin : nullptr);
+            first = end;
         }
     }
 
@@ -123,6 +180,8 @@ void recordDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline, 
     for (uint64_t d = 0; d < draws.drawCount; ++d)
     {
         sets.gatherNext(draws, frameSlot);
+        if (!bindFits(setCount, sets.offsets.size(), "Draw"))
+            continue;
         uint32_t skipped = 0;
         while (skipped < setCount && pipeline.lastBoundSets[skipped] == sets.handles[skipped] &&
                std::equal(pipeline.lastBoundOffsets[skipped].begin(),
@@ -136,14 +195,7 @@ void recordDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pipeline, 
             pipeline.lastBoundOffsets[k].assign(sets.offsets.begin(),
                                                 sets.offsets.begin() + std::ptrdiff_t(sets.offsetsAfter[k]));
         }
-        if (skipped < setCount)
-        {
-            size_t firstOffset = skipped > 0 ? sets.offsetsAfter[skipped - 1] : 0;
-            uint32_t offsetCount = uint32_t(sets.offsets.size() - firstOffset);
-            writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, skipped,
-                                      setCount - skipped, sets.handles.data() + skipped, offsetCount,
-                                      offsetCount ? sets.offsets.data() + firstOffset : nullptr);
-        }
+        sets.bind(writer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, skipped);
         if (pipeline.dynamicStateBits && pipeline.dynamicStates)
             applyDynamicState(writer, pipeline, pipeline.dynamicStates[d]);
         bindBuffersAndDraw(writer, draws, d);
@@ -156,19 +208,15 @@ void recordIndirectDraws(VulkanCommandWriter& writer, VulkanGraphicsPipeline& pi
                          const DrawArguments& draws, VkBuffer indirectBuffer, uint64_t sliceOffset,
                          gfx::IndirectDrawRecord* sliceRecords, uint64_t firstRecord)
 {
-    constexpr uint64_t maxOffsetsPerDraw = 8;
     const uint32_t setCount = pipeline.setCount;
     writer.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
     DrawSets sets(setCount);
     for (uint64_t d = 0; d < draws.drawCount; ++d)
     {
         sets.gatherNext(draws, frameSlot);
-        if (sets.offsets.size() > maxOffsetsPerDraw)
-            sets.offsets.resize(maxOffsetsPerDraw);
-        if (setCount)
-            writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, 0, setCount,
-                                      sets.handles.data(), uint32_t(sets.offsets.size()),
-                                      sets.offsets.empty() ? nullptr : sets.offsets.data());
+        if (!bindFits(setCount, sets.offsets.size(), "Indirect draw"))
+            continue;
+        sets.bind(writer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, 0);
         if (pipeline.dynamicStateBits && pipeline.dynamicStates)
             applyDynamicState(writer, pipeline, pipeline.dynamicStates[d]);
         gfx::IndirectDrawRecord& record = sliceRecords[firstRecord + d];
@@ -187,21 +235,22 @@ void recordDispatch(VulkanCommandWriter& writer, VkPipeline pipeline, VkPipeline
                     uint32_t setCount, gfx::DescriptorSet* const* sets, uint32_t dynamicOffsetCount,
                     const uint32_t* dynamicOffsets)
 {
-    constexpr uint32_t maxOffsets = 16;
-    std::vector<VkDescriptorSet> handles;
-    std::vector<uint32_t> offsets;
-    uint64_t cursor = 0;
-    const uint32_t offsetLimit = std::min(dynamicOffsetCount, maxOffsets);
-    for (uint32_t k = 0; k < setCount; ++k)
+    // The sets' layouts say how many offsets they take; a caller's list of another length would be
+    // read past its end or bound short.
+    const uint64_t needed = dynamicOffsetsOf(sets, setCount);
+    if (needed != dynamicOffsetCount)
     {
-        handles.push_back(handleOf(sets[k]));
-        cursor += appendSetOffsets(sets[k], dynamicOffsets, cursor, frameSlot, offsets,
-                                   offsetLimit - offsets.size());
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "Dispatch skipped: it gives %u dynamic offsets where its sets take %llu",
+                               dynamicOffsetCount, static_cast<unsigned long long>(needed));
+        return;
     }
+    if (!bindFits(setCount, needed, "Dispatch"))
+        return;
+    DrawSets bound(setCount);
+    bound.gather(sets, frameSlot, dynamicOffsets);
     writer.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
-    if (setCount)
-        writer.bindDescriptorSets(VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0, setCount, handles.data(),
-                                  uint32_t(offsets.size()), offsets.empty() ? nullptr : offsets.data());
+    bound.bind(writer, VK_PIPELINE_BIND_POINT_COMPUTE, layout, 0);
     writer.dispatch(groupsX, groupsY, groupsZ);
 }
 

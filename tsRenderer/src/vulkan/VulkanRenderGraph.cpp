@@ -37,14 +37,20 @@ void VulkanPassWork::recordClears(VkCommandBuffer commandBuffer, const gfx::Rend
         VkClearColorValue colour{};
         for (int c = 0; c < 4; ++c)
             colour.uint32[c] = constant->value.constant.components.u[c];
-        vkutil::transitionImageLayoutRange(&commandBuffer, image.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                           VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL, image.mips,
-                                           image.layers);
-        VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, image.mips, 0, image.layers};
+        // The clear is a transfer write: it waits for every earlier write of the image (the last
+        // frame's, or another image's in the same memory), and what the pass does next waits for it.
+        const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, image.mips, 0, image.layers};
+        const VkImageMemoryBarrier before =
+            vkutil::imageBarrier(image.image, range, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_GENERAL,
+                                 {VK_ACCESS_MEMORY_WRITE_BIT, VK_ACCESS_TRANSFER_WRITE_BIT});
+        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                             0, nullptr, 0, nullptr, 1, &before);
         vkCmdClearColorImage(commandBuffer, image.image, VK_IMAGE_LAYOUT_GENERAL, &colour, 1, &range);
-        vkutil::transitionImageLayoutRange(&commandBuffer, image.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                           VK_IMAGE_LAYOUT_GENERAL, VkImageLayout(clearedFinalLayouts[i]),
-                                           image.mips, image.layers);
+        const VkImageMemoryBarrier after = vkutil::imageBarrier(
+            image.image, range, VK_IMAGE_LAYOUT_GENERAL, VkImageLayout(clearedFinalLayouts[i]),
+            {VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT});
+        vkCmdPipelineBarrier(commandBuffer, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
+                             0, nullptr, 0, nullptr, 1, &after);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "vulkan/VulkanRecording.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
+#include <string>
 #include <vector>
 
 // Draw recordings in stream mode, checked byte for byte against the commands they must hold
@@ -166,6 +168,143 @@ TEST_F(DrawRecording, DispatchBindsEverySetWithItsSlotsOffsets)
                            slotOffsets);
     out.dispatch(4, 5, 6);
     EXPECT_EQ(stream, expected);
+}
+
+// Layouts with many dynamic bindings, as the opaque routine's (6 in set 0, 2 in the object set) and
+// beyond: every offset the layouts declare is bound, whatever the way of drawing, or the draw is
+// refused with an Error line when a recording could not hold its bind; a set left out of a layout
+// with a gap is never bound.
+TEST_F(DrawRecording, BindsEveryDeclaredOffsetLeavesGapsUnboundAndRefusesWhatCannotBeHeld)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint64_t> dynamicCounts; // per set; `gap` for a set the layout leaves out
+        bool fits;
+    };
+    constexpr uint64_t gap = ~0ull;
+    for (const Case& c : {Case{"opaque routine", {6, 2}, true}, Case{"gap in set 1", {1, gap, 2}, true},
+                          Case{"24 offsets", {16, 8}, true}, Case{"129 offsets", {100, 29}, false}})
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t setCount = uint32_t(c.dynamicCounts.size());
+        std::vector<gfx::DescriptorSetLayout> layouts(setCount);
+        std::vector<gfx::DescriptorSet> setObjects(setCount);
+        std::vector<gfx::DescriptorSet*> drawSets;
+        uint64_t offsetCount = 0;
+        for (uint32_t k = 0; k < setCount; ++k)
+        {
+            if (c.dynamicCounts[k] == gap)
+            {
+                drawSets.push_back(nullptr);
+                continue;
+            }
+            layouts[k].dynamicCount = c.dynamicCounts[k];
+            setObjects[k].set = fake<VkDescriptorSet>(0x200 + k);
+            setObjects[k].layout = &layouts[k];
+            setObjects[k].dynamicStrides.assign(c.dynamicCounts[k], 1024);
+            drawSets.push_back(&setObjects[k]);
+            offsetCount += c.dynamicCounts[k];
+        }
+        std::vector<uint32_t> offsets(offsetCount);
+        std::iota(offsets.begin(), offsets.end(), 1u);
+        pipeline.setCount = setCount;
+        const uint32_t indexCount = 3;
+        gfx::Buffer* vertexBuffers[] = {&vertexBuffer};
+        gfx::Buffer* indexBuffers[] = {&indexBuffer};
+        const uint32_t slot = 1;
+
+        // What each way must hold: the sets in runs that skip gaps, with the slot's offsets.
+        const auto writeBinds = [&](VulkanCommandWriter& out, VkPipelineBindPoint bindPoint)
+        {
+            uint64_t offsetAt = 0;
+            for (uint32_t first = 0; first < setCount;)
+            {
+                if (!drawSets[first])
+                {
+                    ++first;
+                    continue;
+                }
+                std::vector<VkDescriptorSet> run;
+                std::vector<uint32_t> runOffsets;
+                uint32_t end = first;
+                for (; end < setCount && drawSets[end]; ++end)
+                {
+                    run.push_back(drawSets[end]->set);
+                    for (uint64_t j = 0; j < c.dynamicCounts[end]; ++j)
+                        runOffsets.push_back(offsets[offsetAt++] + 1024 * slot);
+                }
+                out.bindDescriptorSets(bindPoint, pipeline.layout, first, uint32_t(run.size()), run.data(),
+                                       uint32_t(runOffsets.size()), runOffsets.empty() ? nullptr : runOffsets.data());
+                first = end;
+            }
+        };
+
+        std::vector<uint8_t> drawn, indirect, dispatched;
+        VulkanCommandWriter drawWriter(&drawn), indirectWriter(&indirect), dispatchWriter(&dispatched);
+        gfx::IndirectDrawRecord record{};
+        testing::internal::CaptureStdout();
+        vkrecord::recordDraws(drawWriter, pipeline, slot,
+                              {1, &indexCount, vertexBuffers, indexBuffers, drawSets.data(), offsets.data(),
+                               nullptr, nullptr});
+        vkrecord::recordIndirectDraws(indirectWriter, pipeline, slot,
+                                      {1, &indexCount, vertexBuffers, indexBuffers, drawSets.data(),
+                                       offsets.data(), nullptr, nullptr},
+                                      fake<VkBuffer>(0x70), 0, &record, 0);
+        vkrecord::recordDispatch(dispatchWriter, fake<VkPipeline>(0x50), pipeline.layout, slot, 1, 1, 1,
+                                 setCount, drawSets.data(), uint32_t(offsetCount), offsets.data());
+        const std::string log = testing::internal::GetCapturedStdout();
+
+        std::vector<uint8_t> expectDrawn, expectIndirect, expectDispatched;
+        VulkanCommandWriter outDraw(&expectDrawn), outIndirect(&expectIndirect), outDispatch(&expectDispatched);
+        outDraw.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
+        outIndirect.bindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
+        if (c.fits)
+        {
+            EXPECT_EQ(log, "");
+            writeBinds(outDraw, VK_PIPELINE_BIND_POINT_GRAPHICS);
+            expectDraw(outDraw, 0, {}, {}, indexCount);
+            writeBinds(outIndirect, VK_PIPELINE_BIND_POINT_GRAPHICS);
+            outIndirect.bindIndexBuffer(indexBuffer.buffer, 0, VK_INDEX_TYPE_UINT32);
+            VkBuffer vertex = vertexBuffer.buffer;
+            VkDeviceSize zero = 0;
+            outIndirect.bindVertexBuffers(0, 1, &vertex, &zero);
+            outIndirect.drawIndexedIndirect(fake<VkBuffer>(0x70), 0, 1, 0);
+            outDispatch.bindPipeline(VK_PIPELINE_BIND_POINT_COMPUTE, fake<VkPipeline>(0x50));
+            writeBinds(outDispatch, VK_PIPELINE_BIND_POINT_COMPUTE);
+            outDispatch.dispatch(1, 1, 1);
+        }
+        else
+        {
+            for (const char* what : {"[ERROR] Draw skipped", "[ERROR] Indirect draw skipped", "[ERROR] Dispatch skipped"})
+                EXPECT_NE(log.find(std::string(what) + ": it binds 2 descriptor sets with 129 dynamic offsets"),
+                          std::string::npos)
+                    << log;
+        }
+        EXPECT_EQ(drawn, expectDrawn);
+        EXPECT_EQ(indirect, expectIndirect);
+        EXPECT_EQ(dispatched, expectDispatched);
+    }
+}
+
+TEST_F(DrawRecording, DispatchWhoseOffsetCountDiffersFromItsSetsIsRefused)
+{
+    gfx::DescriptorSet* const dispatchSets[] = {&sets[0], &sets[1]}; // they take one offset
+    const uint32_t offsets[] = {32, 64};
+    for (uint32_t given : {0u, 2u})
+    {
+        std::vector<uint8_t> stream;
+        VulkanCommandWriter writer(&stream);
+        testing::internal::CaptureStdout();
+        vkrecord::recordDispatch(writer, fake<VkPipeline>(0x50), fake<VkPipelineLayout>(0x60), 0, 1, 1, 1, 2,
+                                 dispatchSets, given, offsets);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(stream.empty());
+        EXPECT_NE(log.find("[ERROR] Dispatch skipped: it gives " + std::to_string(given) +
+                           " dynamic offsets where its sets take 1"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 } // namespace
