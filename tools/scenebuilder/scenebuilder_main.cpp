@@ -1,25 +1,11 @@
-// scenebuilder <compiled shader folder> <output package>: writes the test scene package.
+// scenebuilder <compiled shader folder> <output package>: writes the test scene package with every
+// routine's effects; writes nothing when an effect disagrees with its SPIR-V.
 
+#include "content/effects/EffectTable.h"
 #include "tools/packagewriter/PackageWriter.h"
 #include "tools/scenebuilder/TestScene.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-
-namespace
-{
-
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad() && !bytes.empty() && bytes.size() % 4 == 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,14 +21,20 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < files.size(); ++i)
     {
         const std::string path = std::string(argv[1]) + "/" + files[i];
-        if (!readFile(path, *targets[i]))
+        if (!ts::content::readSpirvFile(path, *targets[i]))
         {
             std::fprintf(stderr, "scenebuilder: %s is missing or is no SPIR-V module\n", path.c_str());
             return 1;
         }
     }
     std::string error;
-    if (!ts::writePackageFile(ts::content::buildTestScene(shaders), argv[2], &error))
+    ts::AssetPackage package = ts::content::buildTestScene(shaders);
+    if (!ts::content::appendEffects(package, ts::content::routineEffects(), argv[1], &error))
+    {
+        std::fprintf(stderr, "scenebuilder: %s\n", error.c_str());
+        return 1;
+    }
+    if (!ts::writePackageFile(package, argv[2], &error))
     {
         std::fprintf(stderr, "scenebuilder: %s\n", error.c_str());
         return 1;

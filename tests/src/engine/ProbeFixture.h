@@ -9,6 +9,7 @@
 #include "Renderer.h"
 #include "ResourceRegistry.h"
 #include "app/Application.h"
+#include "renderpipeline/ClearRoutine.h"
 #include "renderpipeline/ClusteredLightCullerRoutine.h"
 #include "renderpipeline/CommonRenderPipeline.h"
 #include "renderpipeline/DepthOfFieldRoutine.h"
@@ -37,15 +38,38 @@ inline void passMilliseconds(int64_t milliseconds)
 class TunablePipeline : public LowEndRenderPipeline
 {
   public:
-    explicit TunablePipeline(bool withRoutines) : LowEndRenderPipeline(64, 36, PipelineSettings{})
+    explicit TunablePipeline(bool withRoutines)
+        : LowEndRenderPipeline(64, 36, PipelineSettings{}), withRoutines(withRoutines)
+    {
+        listRoutines();
+    }
+    // Frames the stand-in frame has recorded since the last build.
+    uint64_t getRecordedFrames() const
+    {
+        return static_cast<ClearRoutine*>(findRoutine("ClearRoutine"))->getRecordedFrames();
+    }
+    ClusteredLightCullerRoutine culler;
+    DepthOfFieldRoutine depthOfField;
+
+  protected:
+    // The two routines are listed by name only (the fixture keeps them, no stage owns them): at
+    // construction and again at every build, since each release empties the map.
+    void buildRoutines() override
+    {
+        LowEndRenderPipeline::buildRoutines();
+        listRoutines();
+    }
+
+  private:
+    void listRoutines()
     {
         if (!withRoutines)
             return;
         routines["ClusteredLightCullerRoutine"] = &culler;
         routines["DepthOfFieldRoutine"] = &depthOfField;
     }
-    ClusteredLightCullerRoutine culler;
-    DepthOfFieldRoutine depthOfField;
+
+    bool withRoutines;
 };
 
 class FakePresenter : public Presenter

@@ -11,9 +11,12 @@
 namespace
 {
 
+// Never built: its routine map is filled by hand.
 class PipelineWithRoutines : public RenderPipelineBase
 {
   public:
+    PipelineWithRoutines() : RenderPipelineBase(0, 0) {}
+    void build() override {}
     void add(RenderRoutine* routine) { routines[routine->getName()] = routine; }
 };
 

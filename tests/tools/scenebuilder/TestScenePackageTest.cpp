@@ -4,10 +4,12 @@
 #include "Effect.h"
 #include "Material.h"
 #include "ResourceRegistry.h"
+#include "content/effects/EffectTable.h"
 #include "loader/AssetLoader.h"
 #include "loader/PackageReader.h"
 #include "platform/Process.h"
 #include "support/gfx_recording/RecordingBackend.h"
+#include "tools/effectcheck/EffectLayoutCheck.h"
 #include "tools/scenebuilder/TestScene.h"
 
 #include <algorithm>
@@ -34,6 +36,17 @@ TEST(TestScenePackage, PassesThePackageChecker)
 {
     const std::string checker = std::string(std::getenv("CORVANE_BIN_DIR")) + "/packagecheck";
     EXPECT_EQ(platform::runProcess({checker, CORVANE_TEST_PACKAGE}), 0);
+}
+
+TEST(TestScenePackage, HoldsEveryRoutineEffectInAgreementWithItsShaders)
+{
+    const AssetPackage package = readBuiltPackage();
+    for (const content::EffectDesc& effect : content::routineEffects())
+        EXPECT_TRUE(std::any_of(package.effects.begin(), package.effects.end(),
+                                [&](const PackageEffect& stored)
+                                { return package.strings[stored.header.nameIndex] == effect.name; }))
+            << effect.name;
+    EXPECT_EQ(checkEffectLayouts(package), std::vector<std::string>{});
 }
 
 TEST(TestScenePackage, HoldsTheSceneTheRunnerPlays)

@@ -10,6 +10,14 @@ class ClusteredLightCullerRoutine : public RenderRoutine
 {
   public:
     const char* getName() const override { return "ClusteredLightCullerRoutine"; }
+    // Stand-in until the routine is built: it holds its parameters and draws nothing.
+    void init(const RoutineInitContext&) override {}
+    void createPipelines(SharedDataMap&) override {}
+    void release() override {}
+    bool setInputConnection(const RoutineConnection&, gfx::Attachment*) override { return false; }
+    gfx::Attachment* getOutputConnection(const RoutineConnection&) override { return nullptr; }
+    void update(const ViewList&) override {}
+    void execute() override {}
 
     void setWorkGroupSize(uint32_t x, uint32_t y, uint32_t z)
     {

@@ -1,51 +1,66 @@
 #include "renderpipeline/CommonRenderPipeline.h"
 
-#include "RenderOutput.h"
-#include "gfx/Gfx.h"
+#include "Renderer.h"
+#include "renderpipeline/ClearRoutine.h"
 
-namespace
-{
-// Linear colour of the empty frame.
-constexpr float kBackground[4] = {0.10f, 0.12f, 0.16f, 1.0f};
-} // namespace
-
-CommonRenderPipeline::CommonRenderPipeline(uint32_t width, uint32_t height, const PipelineSettings& settings)
-    : width(width), height(height), settings(settings)
+CommonRenderPipeline::CommonRenderPipeline(uint32_t width, uint32_t height)
+    : RenderPipelineBase(width, height)
 {
 }
 
-void CommonRenderPipeline::init(const RendererContext& context)
+CommonRenderPipeline::CommonRenderPipeline(uint32_t width, uint32_t height, const PipelineSettings& settings)
+    : RenderPipelineBase(width, height), settings(settings)
 {
-    gfx::RenderGraph* graph = context.graph;
-    gfx::Stage* stage = gfx::createStage(graph);
-    gfx::setStageCallback(stage, recordFrame, this);
-    gfx::GraphicsPassDesc desc{};
-    desc.attachmentCount = 1;
-    desc.formats[0] = gfx::PixelFormat::R8G8B8A8Unorm;
-    desc.width = width;
-    desc.height = height;
-    clearPass = gfx::createGraphicsPass(stage, desc, 0, nullptr, 0, nullptr);
-    // An output fed by a constant is a new image cleared to that value when the pass begins.
-    gfx::setInputAttachment(
-        clearPass, 0,
-        gfx::createConstantColor(graph, kBackground[0], kBackground[1], kBackground[2], kBackground[3]));
-    if (output)
-        output->setInput(0, gfx::getOutputAttachment(clearPass, 0));
-    recordedFrames = 0;
+}
+
+void CommonRenderPipeline::build()
+{
+    techniqueData.create(getRenderer()->getRegistry(), getSharedData());
+    buildRoutines();
+}
+
+void CommonRenderPipeline::updateSharedData(const ViewList& views)
+{
+    techniqueData.upload(views);
 }
 
 void CommonRenderPipeline::release()
 {
-    // The graph owns the stage and the pass.
-    clearPass = nullptr;
+    techniqueData.release();
+    RenderPipelineBase::release();
 }
 
-void CommonRenderPipeline::recordFrame(void* user)
+void CommonRenderPipeline::setOutputAttachment(gfx::Attachment* attachment)
 {
-    auto* pipeline = static_cast<CommonRenderPipeline*>(user);
-    // Nothing to draw yet: an empty recording keeps the pass's work (its clear) in the frame.
-    gfx::CommandList* list = gfx::beginRecording(pipeline->clearPass);
-    gfx::endRecording(pipeline->clearPass, list);
-    gfx::executeRecording(pipeline->clearPass, list);
-    ++pipeline->recordedFrames;
+    if (output)
+        output->setInput(0, attachment);
+}
+
+uint32_t CommonRenderPipeline::settingOr(const char* key, uint32_t fallback) const
+{
+    auto it = settings.find(key);
+    return it == settings.end() ? fallback : it->second;
+}
+
+void CommonRenderPipeline::buildStandInFrame(float pipelineFactor)
+{
+    techniqueData.getBlock().pipelineFactor = pipelineFactor;
+    auto* clear = new ClearRoutine;
+    addRoutine(clear);
+    setOutputAttachment(clear->getOutputConnection(RoutineConnection{ConnectionSemantic::Color, 0}));
+}
+
+void HighEndRenderPipeline::buildRoutines()
+{
+    buildStandInFrame(4.0f);
+}
+
+void LowEndRenderPipeline::buildRoutines()
+{
+    buildStandInFrame(4.0f);
+}
+
+void DirectionalLightOnlyRenderPipeline::buildRoutines()
+{
+    buildStandInFrame(9.0f);
 }

@@ -8,6 +8,14 @@ class DepthOfFieldRoutine : public RenderRoutine
 {
   public:
     const char* getName() const override { return "DepthOfFieldRoutine"; }
+    // Stand-in until the routine is built: it holds its parameters and draws nothing.
+    void init(const RoutineInitContext&) override {}
+    void createPipelines(SharedDataMap&) override {}
+    void release() override {}
+    bool setInputConnection(const RoutineConnection&, gfx::Attachment*) override { return false; }
+    gfx::Attachment* getOutputConnection(const RoutineConnection&) override { return nullptr; }
+    void update(const ViewList&) override {}
+    void execute() override {}
 
     void getNearRange(float& first, float& second) const
     {

@@ -33,8 +33,21 @@ struct CommonLightData
     uint64_t uniformRecords = 0;
 };
 
+// The keys of the shared records.
+inline const std::string& sinkSharedCommonTechniqueData()
+{
+    static const std::string name = "SinkSharedCommonTechniqueData";
+    return name;
+}
+
 inline const std::string& sinkSharedCommonLightData()
 {
     static const std::string name = "SinkSharedCommonLightData";
+    return name;
+}
+
+inline const std::string& sinkSharedShadowMapData()
+{
+    static const std::string name = "SinkSharedShadowMapData";
     return name;
 }

@@ -50,7 +50,15 @@ TEST(PipelineParameterIO, TakesOnlyKnownKeysOfTheExpectedType)
     }
 }
 
-class DepthOfFieldPipeline : public RenderPipelineBase
+// Pipelines that are never built: their routine map is filled by hand.
+class EmptyPipeline : public RenderPipelineBase
+{
+  public:
+    EmptyPipeline() : RenderPipelineBase(0, 0) {}
+    void build() override {}
+};
+
+class DepthOfFieldPipeline : public EmptyPipeline
 {
   public:
     DepthOfFieldPipeline() { routines["DepthOfFieldRoutine"] = &routine; }
@@ -79,7 +87,7 @@ TEST(PipelineParameterIO, GathersDefaultsAndTheLiveValuesOfTheRoutinesItHolds)
     EXPECT_EQ(pipeline.routine.getMaxFarCoC(), 6.0f);
 
     // A pipeline without the routine: nothing to read or write.
-    RenderPipelineBase empty;
+    EmptyPipeline empty;
     PipelineParameters defaults;
     PipelineParameterIO(&empty).gather(defaults);
     EXPECT_EQ(defaults.dofFarRange[1], 0.0f);

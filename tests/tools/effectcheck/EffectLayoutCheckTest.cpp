@@ -1,0 +1,99 @@
+// An effect whose bindings or vertex layout differ from its SPIR-V never reaches a package: the
+// check names the effect and what differs, and the package is left as it was.
+
+#include "tools/effectcheck/EffectLayoutCheck.h"
+
+#include "content/effects/EffectTable.h"
+#include "loader/AssetPackage.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ts;
+using namespace ts::content;
+
+namespace
+{
+
+// The debug draw's effect: shaders in two stages, uniform blocks in three sets.
+EffectDesc unlitPrimitive()
+{
+    for (const EffectDesc& effect : routineEffects())
+        if (effect.name == "simplePrimitiveUnlit")
+            return effect;
+    ADD_FAILURE() << "simplePrimitiveUnlit is not in the effect table";
+    return {};
+}
+
+TEST(EffectLayoutCheck, EveryRoutineEffectAgreesWithItsShaders)
+{
+    AssetPackage package;
+    std::string error;
+    const std::vector<EffectDesc> effects = routineEffects();
+    ASSERT_TRUE(appendEffects(package, effects, CORVANE_SHADER_DIR, &error)) << error;
+    ASSERT_EQ(package.effects.size(), effects.size());
+    for (size_t i = 0; i < effects.size(); ++i)
+        EXPECT_EQ(package.strings[package.effects[i].header.nameIndex], effects[i].name);
+
+    // Full-screen effects share the vertex shader: each module and layout is stored once, also
+    // across calls.
+    AssetPackage shared;
+    for (const char* name : {"first", "second"})
+    {
+        EffectDesc effect = fullscreenEffect(name, "DebugDraw/simplePrimitiveUnlit.frag.spv", false);
+        effect.bindings = {{2, 0, kUniform, kFragment}};
+        ASSERT_TRUE(appendEffects(shared, {effect}, CORVANE_SHADER_DIR, &error)) << error;
+    }
+    EXPECT_EQ(shared.shaders.size(), 2u);
+    EXPECT_EQ(shared.vertexLayouts.size(), 1u);
+    EXPECT_EQ(shared.effects.size(), 2u);
+}
+
+TEST(EffectLayoutCheck, AMismatchNamesTheEffectAndLeavesThePackageAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(EffectDesc&)> breakIt;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"binding moved", [](EffectDesc& e) { e.bindings[3].binding = 1; },
+         "set 2 binding 0: the shaders declare a uniform buffer the effect does not list"},
+        {"listed but never declared",
+         [](EffectDesc& e) {
+             e.bindings.push_back({2, 5, kImage, kFragment});
+         },
+         "set 2 binding 5: listed, but no shader of the effect declares it"},
+        {"wrong type", [](EffectDesc& e) { e.bindings[3].type = kImage; },
+         "set 2 binding 0: listed as type 0, the shaders declare a uniform buffer"},
+        {"wrong array size", [](EffectDesc& e) { e.bindings[1].count = 4; },
+         "set 1 binding 0: listed with 4 elements, the shaders declare 1"},
+        {"stage missing", [](EffectDesc& e) { e.bindings[0].stages = kFragment; },
+         "set 0 binding 0: listed for stages 2, read by stages 1"},
+        {"vertex layout too short", [](EffectDesc& e) { e.vertexLayout = {}; },
+         "vertex input 0 lies outside the vertex layout of 0 attributes"},
+        {"vertex attribute too narrow", [](EffectDesc& e) { e.vertexLayout = {kTexCoordFormat}; },
+         "vertex input 0 reads 3 components, the layout's format 51 has 2"},
+        {"shader missing", [](EffectDesc& e) { e.fragmentShader = "DebugDraw/none.frag.spv"; },
+         "DebugDraw/none.frag.spv is missing or is no SPIR-V module"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AssetPackage package;
+        package.strings = {"kept"};
+        EffectDesc effect = unlitPrimitive();
+        c.breakIt(effect);
+        std::string error;
+        EXPECT_FALSE(appendEffects(package, {effect}, CORVANE_SHADER_DIR, &error));
+        EXPECT_NE(error.find("effect \"simplePrimitiveUnlit\""), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(package.strings, std::vector<std::string>{"kept"});
+        EXPECT_TRUE(package.shaders.empty());
+        EXPECT_TRUE(package.vertexLayouts.empty());
+        EXPECT_TRUE(package.effects.empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+// Compares what a package says of each effect (its descriptor bindings and vertex layout) with what
+// the effect's SPIR-V declares, so that a wrong binding fails the build instead of a frame.
+
+#include <string>
+#include <vector>
+
+namespace ts
+{
+struct AssetPackage;
+
+// One line per mismatch, naming the effect: a binding the shaders declare that the effect lacks
+// (or has with another type, array size or too few stages), a binding no shader declares, a vertex
+// input outside the layout or of another width, a shader that is no readable SPIR-V. Empty for a
+// package whose effects all agree with their shaders.
+std::vector<std::string> checkEffectLayouts(const AssetPackage& package);
+
+} // namespace ts
