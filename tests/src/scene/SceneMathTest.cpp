@@ -1,7 +1,5 @@
 #include "scene/SceneMath.h"
 
-#include "support/MatrixTransform.h"
-
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -131,7 +129,7 @@ TEST(SceneMath, MultiplyAppliesRightOperandFirst)
     translate[12] = 5;
     const Mat4 rotate = math::matrixFromQuat(axisAngle({0, 0, 1}, 1.5707964f));
     // Rotate (1, 0, 0) to (0, 1, 0), then move by 5 in x.
-    const Vec4 p = transform(math::multiply(translate, rotate), {1, 0, 0, 1});
+    const Vec4 p = math::transform(math::multiply(translate, rotate), {1, 0, 0, 1});
     EXPECT_NEAR(p.x, 5, kTolerance);
     EXPECT_NEAR(p.y, 1, kTolerance);
 }
@@ -162,8 +160,8 @@ TEST(SceneMath, PerspectiveElements)
     EXPECT_FLOAT_EQ(p[14], -2.2f);
     EXPECT_EQ(p[15], 0.0f);
     // A point on the near plane lands at depth -1, one on the far plane at +1.
-    const Vec4 nearPoint = transform(p, {0, 0, -1, 1});
-    const Vec4 farPoint = transform(p, {0, 0, -11, 1});
+    const Vec4 nearPoint = math::transform(p, {0, 0, -1, 1});
+    const Vec4 farPoint = math::transform(p, {0, 0, -11, 1});
     EXPECT_FLOAT_EQ(nearPoint.z / nearPoint.w, -1.0f);
     EXPECT_FLOAT_EQ(farPoint.z / farPoint.w, 1.0f);
 }
