@@ -1,0 +1,75 @@
+#include "renderpipeline/PostProcessPassSizes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Sizes = std::vector<PassSize>;
+
+TEST(PostProcessPassSizes, LuminanceChainShrinksByFourToItsLastLevel)
+{
+    struct Case
+    {
+        uint32_t width, height, maxWidth, maxHeight;
+        Sizes levels;
+    } cases[] = {
+        {1920, 1080, 1, 1, {{480, 270}, {120, 67}, {30, 16}, {7, 4}, {1, 1}}},
+        {1921, 1080, 1, 1, {{480, 270}, {120, 67}, {30, 16}, {7, 4}, {1, 1}}},
+        {1919, 1079, 1, 1, {{479, 269}, {119, 67}, {29, 16}, {7, 4}, {1, 1}}},
+        {64, 64, 1, 1, {{16, 16}, {4, 4}, {1, 1}}},
+        {64, 64, 0, 0, {{16, 16}, {4, 4}, {1, 1}}},        // a largest size of 0 counts as 1
+        {1920, 1080, 64, 64, {{480, 270}, {120, 67}, {30, 16}}}, // stops once the level fits
+        {4096, 16, 1, 1, {{1024, 4}, {256, 1}, {64, 1}, {16, 1}, {4, 1}, {1, 1}}},
+        // Below 4 x 4 no level is empty and the chain still ends with its second level.
+        {3, 2, 1, 1, {{1, 1}, {1, 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(luminanceLevelSizes(c.width, c.height, c.maxWidth, c.maxHeight), c.levels)
+            << c.width << " x " << c.height << " to " << c.maxWidth << " x " << c.maxHeight;
+}
+
+TEST(PostProcessPassSizes, BloomCutsOffAtHalfAndBlursAtHalfOrASixth)
+{
+    struct Case
+    {
+        uint32_t width, height;
+        bool downsample;
+        PassSize cutoff, blur;
+    } cases[] = {
+        {1920, 1080, false, {960, 540}, {960, 540}},
+        {1920, 1080, true, {960, 540}, {320, 180}},
+        {1921, 1080, false, {960, 540}, {960, 540}},
+        {1921, 1080, true, {960, 540}, {320, 180}},
+        {1919, 1079, false, {959, 539}, {959, 539}},
+        {1919, 1079, true, {959, 539}, {319, 179}},
+        {5, 1, true, {2, 1}, {1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(bloomCutoffSize(c.width, c.height), c.cutoff) << c.width << " x " << c.height;
+        EXPECT_EQ(bloomBlurSize(c.width, c.height, c.downsample), c.blur)
+            << c.width << " x " << c.height << (c.downsample ? " downsampled" : "");
+    }
+}
+
+TEST(PostProcessPassSizes, LightRayLevelsHalveDownToOnePixel)
+{
+    struct Case
+    {
+        uint32_t width, height;
+        uint64_t count;
+        Sizes levels;
+    } cases[] = {
+        {1920, 1080, 1, {{960, 540}}},
+        {1920, 1080, 3, {{960, 540}, {480, 270}, {240, 135}}},
+        {1921, 1080, 3, {{960, 540}, {480, 270}, {240, 135}}},
+        {1919, 1079, 3, {{959, 539}, {479, 269}, {239, 134}}},
+        {4, 2, 3, {{2, 1}, {1, 1}, {1, 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lightRayLevelSizes(c.width, c.height, c.count), c.levels)
+            << c.width << " x " << c.height << ", " << c.count << " levels";
+}
+
+} // namespace

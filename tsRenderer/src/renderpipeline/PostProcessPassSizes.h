@@ -1,0 +1,28 @@
+#pragma once
+
+// The sizes of the post-processing passes that work below the render size, for any render size
+// (odd ones included). No pass is ever smaller than 1 x 1.
+
+#include <cstdint>
+#include <vector>
+
+struct PassSize
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool operator==(const PassSize&) const = default;
+};
+
+// The tonemap's average-luminance chain: each level a quarter of the one before in both directions,
+// until the last fits within the largest size asked for (itself at most an eighth of the render size).
+// Always at least two levels, so the chain ends with a level that turns log luminance back.
+std::vector<PassSize> luminanceLevelSizes(uint32_t width, uint32_t height, uint32_t maxLastWidth,
+                                          uint32_t maxLastHeight);
+
+// The bloom's cut-off pass: half the render size.
+PassSize bloomCutoffSize(uint32_t width, uint32_t height);
+// The bloom's blur passes: a sixth of the render size with the extra downsample, else the cut-off size.
+PassSize bloomBlurSize(uint32_t width, uint32_t height, bool downsample);
+
+// The light rays' downsampling levels: each half the one before, starting at half the render size.
+std::vector<PassSize> lightRayLevelSizes(uint32_t width, uint32_t height, uint64_t levelCount);
