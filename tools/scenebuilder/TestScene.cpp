@@ -2,6 +2,7 @@
 
 #include "scene/SceneMath.h"
 #include "tools/scenebuilder/MeshGenerator.h"
+#include "tools/scenebuilder/PostProcessTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +215,8 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
     package.textures.push_back(makeChecker(writer.string("groundChecker"), white, grey));
     package.textures.push_back(makeChecker(writer.string("paintChecker"), orange, rust));
     package.textures.push_back(makeChecker(writer.string("glazeChecker"), blue, navy));
+    package.textures.push_back(makeVignetteTexture(writer.string("vignette")));
+    package.textures.push_back(makeColorGradientTexture(writer.string("colorGradient")));
 
     package.shaders = {makeShader(shaders.sceneVertex), makeShader(shaders.sceneFragment),
                        makeShader(shaders.depthVertex), makeShader(shaders.maskedDepthVertex),

@@ -4,6 +4,7 @@
 #include "Effect.h"
 #include "Material.h"
 #include "ResourceRegistry.h"
+#include "Texture.h"
 #include "content/effects/EffectTable.h"
 #include "loader/AssetLoader.h"
 #include "loader/PackageReader.h"
@@ -134,6 +135,9 @@ TEST(TestScenePackage, LoadsEveryResourceTheScenarioNeeds)
         for (uint32_t id : loader.getMaterialIds())
             EXPECT_EQ(registry.getMaterial(id)->renderSetId, ResourceRegistry::getRenderSetId("OPAQUE"));
         EXPECT_EQ(loader.getMeshIds().size(), 3u);
+        // The post-processing routines find their textures by name.
+        for (const char* name : {"vignette", "colorGradient"})
+            EXPECT_TRUE(registry.findTexture(name)) << name;
     }
     registry.collectDestroyed();
 }
