@@ -58,7 +58,7 @@ EffectBindingRecord bindingRecord(const EffectBindingDesc& desc)
 } // namespace
 
 bool appendEffects(AssetPackage& package, const std::vector<EffectDesc>& effects,
-                   const std::string& shaderFolder, std::string* error)
+                   const std::vector<std::string>& shaderFolders, std::string* error)
 {
     const size_t strings = package.strings.size(), shaders = package.shaders.size(),
                  layouts = package.vertexLayouts.size(), packageEffects = package.effects.size();
@@ -78,7 +78,10 @@ bool appendEffects(AssetPackage& package, const std::vector<EffectDesc>& effects
     {
         PackageShader shader;
         shader.header.format = ShaderBlockHeader::kFormatSpirv;
-        if (!readSpirvFile(shaderFolder + "/" + file, shader.code))
+        bool found = false;
+        for (size_t f = 0; f < shaderFolders.size() && !found; ++f)
+            found = readSpirvFile(shaderFolders[f] + "/" + file, shader.code);
+        if (!found)
             return false;
         index = 0;
         while (index < package.shaders.size() && package.shaders[index].code != shader.code)
@@ -100,8 +103,8 @@ bool appendEffects(AssetPackage& package, const std::vector<EffectDesc>& effects
                 continue;
             uint32_t index = 0;
             if (!shaderIndex(*file, index))
-                return fail("effect \"" + desc.name + "\": " + shaderFolder + "/" + *file +
-                            " is missing or is no SPIR-V module");
+                return fail("effect \"" + desc.name + "\": " + *file +
+                            " is missing from the shader folders or is no SPIR-V module");
             effect.stages.push_back({stage, index});
         }
         if (!desc.vertexLayout.empty())

@@ -63,11 +63,11 @@ std::vector<EffectDesc> routineEffects();
 // The bytes of a compiled shader file; false when it is missing, empty or not whole 32-bit words.
 bool readSpirvFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// Appends the effects with their shaders (each file once) and vertex layouts to the package,
-// reading the SPIR-V from shaderFolder. False with a message naming the effect when a file is
-// missing or an effect's bindings or vertex layout differ from what its SPIR-V declares; the
-// package is then left as it was.
+// Appends the effects with their shaders (each module once) and vertex layouts to the package,
+// reading each SPIR-V file from the first of the shader folders that has it. False with a message naming the
+// effect when a file is missing or an effect's bindings or vertex layout differ from what its SPIR-V
+// declares; the package is then left as it was.
 bool appendEffects(AssetPackage& package, const std::vector<EffectDesc>& effects,
-                   const std::string& shaderFolder, std::string* error);
+                   const std::vector<std::string>& shaderFolders, std::string* error);
 
 } // namespace ts::content

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     }
     std::string error;
     ts::AssetPackage package = ts::content::buildTestScene(shaders);
-    if (!ts::content::appendEffects(package, ts::content::routineEffects(), argv[1], &error))
+    if (!ts::content::appendEffects(package, ts::content::routineEffects(), {argv[1]}, &error))
     {
         std::fprintf(stderr, "scenebuilder: %s\n", error.c_str());
         return 1;

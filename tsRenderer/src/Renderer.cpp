@@ -1,7 +1,9 @@
 #include "Renderer.h"
 
+#include "DebugDraw.h"
 #include "DynamicRenderObject.h"
 #include "LightManager.h"
+#include "RenderCommon.h"
 #include "RenderOutput.h"
 #include "RenderSet.h"
 #include "ResourceRegistry.h"
@@ -12,13 +14,17 @@
 #include <algorithm>
 
 Renderer::Renderer(gfx::Queue* frameQueue, ts::ResourceRegistry* resourceRegistry)
-    : queue(frameQueue), registry(resourceRegistry), lightManager(new LightManager)
+    : queue(frameQueue), registry(resourceRegistry), lightManager(new LightManager), debugDraw(new DebugDraw)
 {
 }
 
 Renderer::~Renderer()
 {
-    // Objects the owners left behind are released here rather than leaked.
+    // What a renderer destroyed without its shutdown still owns is released here rather than leaked.
+    delete debugDraw;
+    if (renderCommon)
+        renderCommon->release();
+    delete renderCommon;
     for (RenderObject* object : pendingObjects)
         deletionQueue.push_back(object);
     for (RenderObject* object : activeObjects)
@@ -31,12 +37,17 @@ Renderer::~Renderer()
 
 void Renderer::init()
 {
-    if (initialised)
+    if (renderCommon)
     {
         Logger::instance().log(LogLevel::FatalError, 2048, "Renderer::init() called more than once");
         return;
     }
-    initialised = true;
+    renderCommon = new RenderCommon(this);
+}
+
+void Renderer::setupDebugDraw()
+{
+    debugDraw->init(this);
 }
 
 SceneRenderObject* Renderer::createSceneRenderObject(uint64_t itemCount, bool firstFlag, bool secondFlag)
@@ -141,7 +152,8 @@ bool Renderer::buildFrame(RenderPipeline* const* pipelineList, uint64_t pipeline
         pipeline->init(context);
     if (!gfx::compileRenderGraph(graph))
     {
-        Logger::instance().log(LogLevel::FatalError, 2048, "The frame graph does not compile: no frame is built.");
+        Logger::instance().log(LogLevel::FatalError, 2048,
+                               "The frame graph does not compile: no frame is built.");
         // The pipelines made no GPU objects yet; the graph owns their stages and passes.
         for (RenderPipeline* pipeline : pipelines)
             pipeline->release();
@@ -182,6 +194,7 @@ void Renderer::releaseFrame()
 void Renderer::update(const FrameConstants* views, uint64_t count)
 {
     lightManager->update();
+    debugDraw->update();
     for (RenderObject* object : activeObjects)
     {
         if (object->commitPending)
@@ -204,7 +217,16 @@ void Renderer::update(const FrameConstants* views, uint64_t count)
 void Renderer::shutdown()
 {
     releaseFrame();
+    if (renderCommon)
+    {
+        renderCommon->release();
+        delete renderCommon;
+        renderCommon = nullptr;
+    }
     delete lightManager;
     lightManager = nullptr;
+    // Its render objects go through destroyRenderObject, into the deletion below.
+    delete debugDraw;
+    debugDraw = nullptr;
     deleteQueuedRenderObjects();
 }

@@ -16,17 +16,20 @@ namespace ts
 {
 class ResourceRegistry;
 }
+class DebugDraw;
 class DynamicRenderObject;
 class LightManager;
+class RenderCommon;
 class RenderObject;
 class RenderOutput;
 class RenderSet;
 class SceneRenderObject;
 struct FrameConstants;
 
-// The engine's frame owner on the main thread: keeps the render objects and the lights, builds the
-// frame graph with the pipelines and outputs it is given, and once per frame hands the pipelines
-// every light, render-object and render-set change at one point.
+// The engine's frame owner on the main thread: keeps the render objects and the lights, owns what
+// every pipeline shares (the render common and the debug draw), builds the frame graph with the
+// pipelines and outputs it is given, and once per frame hands the pipelines every light,
+// render-object and render-set change at one point.
 class Renderer
 {
   public:
@@ -35,7 +38,10 @@ class Renderer
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Creates the render common; once only.
     void init();
+    // Initialises the debug draw (made with the renderer) on this renderer.
+    void setupDebugDraw();
     SceneRenderObject* createSceneRenderObject(uint64_t itemCount, bool firstFlag, bool secondFlag);
     DynamicRenderObject* createDynamicRenderObject(uint64_t capacity);
     // Detaches the object at once; it is deleted at the next update (or at shutdown).
@@ -56,6 +62,9 @@ class Renderer
     gfx::Queue* getQueue() const { return queue; }
     ts::ResourceRegistry* getRegistry() const { return registry; }
     LightManager* getLightManager() const { return lightManager; }
+    // Null before init.
+    RenderCommon* getRenderCommon() const { return renderCommon; }
+    DebugDraw* getDebugDraw() const { return debugDraw; }
     gfx::RenderGraph* getGraph() const { return graph; }
     uint64_t getViewCount() const { return viewCount; }
     const std::vector<RenderObject*>& getPendingObjects() const { return pendingObjects; }
@@ -73,13 +82,14 @@ class Renderer
     std::unordered_set<RenderObject*> activeObjects;
     std::vector<RenderObject*> deletionQueue;
     ts::ResourceRegistry* registry;
+    RenderCommon* renderCommon = nullptr;
     LightManager* lightManager;
+    DebugDraw* debugDraw;
     RenderSetMap addedSets;
     RenderSetMap removedSets;
     gfx::RenderGraph* graph = nullptr;
     std::vector<RenderPipeline*> pipelines;
     uint64_t viewCount = 0;
-    bool initialised = false;
     // Refilled at every flush; kept so that a frame without changes allocates nothing.
     std::vector<RenderSetChange> addedChanges;
     std::vector<RenderSetChange> removedChanges;

@@ -30,7 +30,7 @@ TEST(EffectLayoutCheck, EveryRoutineEffectAgreesWithItsShaders)
     AssetPackage package;
     std::string error;
     const std::vector<EffectDesc> effects = routineEffects();
-    ASSERT_TRUE(appendEffects(package, effects, CORVANE_SHADER_DIR, &error)) << error;
+    ASSERT_TRUE(appendEffects(package, effects, {CORVANE_SHADER_DIR}, &error)) << error;
     ASSERT_EQ(package.effects.size(), effects.size());
     for (size_t i = 0; i < effects.size(); ++i)
         EXPECT_EQ(package.strings[package.effects[i].header.nameIndex], effects[i].name);
@@ -42,7 +42,7 @@ TEST(EffectLayoutCheck, EveryRoutineEffectAgreesWithItsShaders)
     {
         EffectDesc effect = fullscreenEffect(name, "DebugDraw/simplePrimitiveUnlit.frag.spv", false);
         effect.bindings = {{2, 0, kUniform, kFragment}};
-        ASSERT_TRUE(appendEffects(shared, {effect}, CORVANE_SHADER_DIR, &error)) << error;
+        ASSERT_TRUE(appendEffects(shared, {effect}, {CORVANE_SHADER_DIR}, &error)) << error;
     }
     EXPECT_EQ(shared.shaders.size(), 2u);
     EXPECT_EQ(shared.vertexLayouts.size(), 1u);
@@ -76,7 +76,7 @@ TEST(EffectLayoutCheck, AMismatchNamesTheEffectAndLeavesThePackageAsItWas)
         {"vertex attribute too narrow", [](EffectDesc& e) { e.vertexLayout = {kTexCoordFormat}; },
          "vertex input 0 reads 3 components, the layout's format 51 has 2"},
         {"shader missing", [](EffectDesc& e) { e.fragmentShader = "DebugDraw/none.frag.spv"; },
-         "DebugDraw/none.frag.spv is missing or is no SPIR-V module"},
+         "DebugDraw/none.frag.spv is missing from the shader folders or is no SPIR-V module"},
     };
     for (const Case& c : cases)
     {
@@ -86,7 +86,7 @@ TEST(EffectLayoutCheck, AMismatchNamesTheEffectAndLeavesThePackageAsItWas)
         EffectDesc effect = unlitPrimitive();
         c.breakIt(effect);
         std::string error;
-        EXPECT_FALSE(appendEffects(package, {effect}, CORVANE_SHADER_DIR, &error));
+        EXPECT_FALSE(appendEffects(package, {effect}, {CORVANE_SHADER_DIR}, &error));
         EXPECT_NE(error.find("effect \"simplePrimitiveUnlit\""), std::string::npos) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(package.strings, std::vector<std::string>{"kept"});

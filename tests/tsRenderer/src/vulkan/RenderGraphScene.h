@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VulkanReadBack.h"
 #include "VulkanTestDevice.h"
 #include "gfx/Gfx.h"
 #include "vulkan/VulkanUtil.h"
@@ -183,25 +184,7 @@ class TwoPassScene
     // The second pass's image after the frames so far, as RGBA bytes.
     std::vector<uint8_t> readResult()
     {
-        gfx::waitIdle(queue);
-        gfx::ImageView* view = gfx::getAttachmentImage(swizzle.pass, 0).view;
-        const uint64_t size = uint64_t(width) * height * 4;
-        TestDevice::HostBuffer host = device.hostBuffer(size);
-        device.runCommands(
-            [&](VkCommandBuffer commandBuffer)
-            {
-                vkutil::transitionImageLayout(&commandBuffer, view->image->image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                              VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                                              VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-                VkBufferImageCopy region{};
-                region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-                region.imageExtent = {width, height, 1};
-                vkCmdCopyImageToBuffer(commandBuffer, view->image->image,
-                                       VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, host.buffer->buffer, 1, &region);
-            });
-        std::vector<uint8_t> bytes(host.bytes(), host.bytes() + size);
-        device.release(host);
-        return bytes;
+        return readColorAttachment(device, gfx::getAttachmentImage(swizzle.pass, 0).view, width, height);
     }
 
     struct Drawing
@@ -290,13 +273,5 @@ class TwoPassScene
     gfx::DescriptorPool* pool = nullptr;
     gfx::Sampler* sampler = nullptr;
 };
-
-// RGBA of pixel (x, y) of a tightly packed image.
-inline std::vector<uint8_t> pixelAt(const std::vector<uint8_t>& bytes, uint32_t imageWidth, uint32_t x,
-                                    uint32_t y)
-{
-    const size_t at = (size_t(y) * imageWidth + x) * 4;
-    return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
-}
 
 } // namespace vktest

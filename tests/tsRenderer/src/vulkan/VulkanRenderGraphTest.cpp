@@ -11,35 +11,10 @@ using VulkanRenderGraphTest = vktest::ValidatedTest;
 const std::vector<uint8_t> blue{0, 0, 255, 255};
 const std::vector<uint8_t> red{255, 0, 0, 255};
 
-// A target that only asks for the image to be readable. It presents nothing, but takes the
-// frame's render-finished signal as a presentation would.
-struct ReadBackTarget
-{
-    ReadBackTarget()
-    {
-        target.setSlotCount(1);
-        target.addSlotUsage(0, gfx::ImageUsage::TransferSrc);
-        target.present = {&ReadBackTarget::consumeSignal, nullptr};
-    }
-    static void* consumeSignal(void* argument, void*)
-    {
-        auto* present = static_cast<VulkanPresentArgument*>(argument);
-        const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-        VkSubmitInfo submit{};
-        submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-        submit.waitSemaphoreCount = 1;
-        submit.pWaitSemaphores = &present->signal;
-        submit.pWaitDstStageMask = &stage;
-        vkQueueSubmit(present->queue, 1, &submit, VK_NULL_HANDLE);
-        return nullptr;
-    }
-    gfx::ExternalTarget target;
-};
-
 std::vector<uint8_t> renderTwoPasses(vktest::TestDevice& device, uint32_t useCommandStreams, int frames,
                                      vktest::FirstPass firstPass = vktest::FirstPass::Draw)
 {
-    ReadBackTarget readBack;
+    vktest::ReadBackTarget readBack;
     vktest::TwoPassScene scene(device, useCommandStreams, &readBack.target, gfx::PixelFormat::R8G8B8A8Unorm,
                                firstPass);
     EXPECT_TRUE(scene.compiled);
@@ -83,7 +58,7 @@ TEST_F(VulkanRenderGraphTest, ComputePassFillsWithItsSpecialisedWorkGroupsAndThe
     for (uint32_t useCommandStreams : {0u, 1u})
     {
         SCOPED_TRACE(useCommandStreams);
-        ReadBackTarget readBack;
+        vktest::ReadBackTarget readBack;
         Scene scene(device, useCommandStreams, &readBack.target, gfx::PixelFormat::R8G8B8A8Unorm,
                     vktest::FirstPass::Compute);
         ASSERT_TRUE(scene.compiled);
