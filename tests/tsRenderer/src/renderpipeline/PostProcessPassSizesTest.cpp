@@ -18,7 +18,7 @@ TEST(PostProcessPassSizes, LuminanceChainShrinksByFourToItsLastLevel)
         {1921, 1080, 1, 1, {{480, 270}, {120, 67}, {30, 16}, {7, 4}, {1, 1}}},
         {1919, 1079, 1, 1, {{479, 269}, {119, 67}, {29, 16}, {7, 4}, {1, 1}}},
         {64, 64, 1, 1, {{16, 16}, {4, 4}, {1, 1}}},
-        {64, 64, 0, 0, {{16, 16}, {4, 4}, {1, 1}}},        // a largest size of 0 counts as 1
+        {64, 64, 0, 0, {{16, 16}, {4, 4}, {1, 1}}},              // a largest size of 0 counts as 1
         {1920, 1080, 64, 64, {{480, 270}, {120, 67}, {30, 16}}}, // stops once the level fits
         {4096, 16, 1, 1, {{1024, 4}, {256, 1}, {64, 1}, {16, 1}, {4, 1}, {1, 1}}},
         // Below 4 x 4 no level is empty and the chain still ends with its second level.
