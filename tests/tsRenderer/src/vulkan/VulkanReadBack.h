@@ -39,12 +39,13 @@ struct ReadBackTarget
     gfx::ExternalTarget target;
 };
 
-// The 4-byte pixels of a colour attachment left in the attachment layout after the frames so far.
+// The pixels (4 bytes each unless said) of a colour attachment left in the attachment layout after the
+// frames so far.
 inline std::vector<uint8_t> readColorAttachment(TestDevice& device, gfx::ImageView* view, uint32_t width,
-                                                uint32_t height)
+                                                uint32_t height, uint32_t bytesPerPixel = 4)
 {
     gfx::waitIdle(device.graphics->queue);
-    const uint64_t size = uint64_t(width) * height * 4;
+    const uint64_t size = uint64_t(width) * height * bytesPerPixel;
     TestDevice::HostBuffer host = device.hostBuffer(size);
     device.runCommands(
         [&](VkCommandBuffer commandBuffer)

@@ -40,9 +40,11 @@ class RoutineDeviceTest : public vktest::ValidatedTest
         vktest::ValidatedTest::TearDown();
     }
 
-    // The effects' shaders come from the content's compiled shaders and this folder's data/ ("test/...").
+    // The effects' shaders come from the content's compiled shaders and this folder's data/ ("test/...");
+    // the textures are stored under their names.
     void open(uint32_t windowWidth, uint32_t windowHeight,
-              const std::vector<ts::content::EffectDesc>& effects)
+              const std::vector<ts::content::EffectDesc>& effects,
+              const std::vector<std::pair<std::string, ts::PackageTexture>>& textures = {})
     {
         ASSERT_TRUE(device.open(windowWidth, windowHeight));
         registry = std::make_unique<ts::ResourceRegistry>(device.dev());
@@ -50,6 +52,12 @@ class RoutineDeviceTest : public vktest::ValidatedTest
         // A package holds a timeline of at least one frame; the effects need nothing else.
         package.scene.timeline.resize(1);
         package.scene.animationFrames.resize(1);
+        for (const auto& [name, texture] : textures)
+        {
+            package.textures.push_back(texture);
+            package.textures.back().header.nameIndex = static_cast<uint32_t>(package.strings.size());
+            package.strings.push_back(name);
+        }
         std::string error;
         ASSERT_TRUE(ts::content::appendEffects(package, effects,
                                                {CORVANE_SHADER_DIR, CORVANE_TEST_SHADER_DIR}, &error))
