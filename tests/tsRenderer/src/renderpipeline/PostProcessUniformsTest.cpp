@@ -7,6 +7,7 @@
 #include "gfx/Gfx.h"
 #include "renderpipeline/BloomRoutine.h"
 #include "renderpipeline/ChromaticAberrationRoutine.h"
+#include "renderpipeline/ColorGradingRoutine.h"
 #include "renderpipeline/ScreenSpaceLightRaysRoutine.h"
 #include "renderpipeline/TonemapRoutine.h"
 #include "renderpipeline/VignetteRoutine.h"
@@ -212,6 +213,36 @@ TEST_F(PostProcessUniformsTest, BloomGateThatDoesNotOpenUpwardsIsRepaired)
         bloom.setLuminanceGate(c.in);
         EXPECT_EQ(bloom.luminanceGate[0], c.out[0]) << c.in[0] << ", " << c.in[1];
         EXPECT_EQ(bloom.luminanceGate[1], c.out[1]) << c.in[0] << ", " << c.in[1];
+    }
+}
+
+TEST(PostProcessConnections, OtherSemanticsAreRefusedWithACaseNotHandledLine)
+{
+    struct Case
+    {
+        std::unique_ptr<RenderRoutine> routine;
+        const char* inputRefusal;
+        const char* outputRefusal;
+    };
+    Case cases[6];
+    cases[0] = {std::make_unique<TonemapRoutine>(94, false, LuminanceSize{1, 1}),
+                "[FATAL ERROR] Case not handled in tsRenderer/src/renderpipeline/TonemapRoutine:176",
+                "[FATAL ERROR] Case not handled in tsRenderer/src/renderpipeline/TonemapRoutine:194"};
+    cases[1] = {std::make_unique<BloomRoutine>(false, 41), "Case not handled", "Case not handled"};
+    cases[2] = {std::make_unique<VignetteRoutine>(94), "Case not handled", "Case not handled"};
+    cases[3] = {std::make_unique<ColorGradingRoutine>(94, false), "Case not handled", "Case not handled"};
+    cases[4] = {std::make_unique<ChromaticAberrationRoutine>(94), "Case not handled", "Case not handled"};
+    cases[5] = {std::make_unique<ScreenSpaceLightRaysRoutine>(41, 3), "Case not handled", "Case not handled"};
+    for (Case& c : cases)
+    {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c.routine->setInputConnection({ConnectionSemantic::ShadowMap, 0}, nullptr));
+        std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.inputRefusal), std::string::npos) << c.routine->getName() << ": " << log;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.routine->getOutputConnection({ConnectionSemantic::Depth, 0}), nullptr);
+        log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.outputRefusal), std::string::npos) << c.routine->getName() << ": " << log;
     }
 }
 
