@@ -83,6 +83,7 @@ class RoutineDeviceTest : public vktest::ValidatedTest
         for (int i = 0; i < count; ++i)
         {
             device.graphics->beginFrame();
+            renderer->activateRenderObjects();
             renderer->update(&view, 1);
             device.graphics->endFrame();
         }

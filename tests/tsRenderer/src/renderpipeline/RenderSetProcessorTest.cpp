@@ -1,0 +1,317 @@
+// The render-set processors on the recording back end: which binding set an effect takes, one
+// pipeline per effect and topology, far-to-near order, and indirect sets that keep their recording
+// until their elements change.
+
+#include "Effect.h"
+#include "Material.h"
+#include "Mesh.h"
+#include "ObjectUniformBuffers.h"
+#include "ResourcePool.h"
+#include "ResourceRegistry.h"
+#include "Shader.h"
+#include "renderpipeline/BatchedRenderSetProcessor.h"
+#include "renderpipeline/GraphicsPipelineCache.h"
+#include "renderpipeline/RoutineBindingSet.h"
+#include "renderpipeline/SortedRenderSetProcessor.h"
+#include "support/gfx_recording/RecordingBackend.h"
+
+#include <array>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace
+{
+
+constexpr uint32_t kVisibleInView0 = 0x40000001u;
+
+class ProcessorTest : public ::testing::Test
+{
+  protected:
+    ProcessorTest()
+    {
+        graph = gfx::createRenderGraph(backend.queue(), 1);
+        gfx::setRenderGraph(backend.queue(), graph);
+        const gfx::GraphicsPassDesc desc{1, {gfx::PixelFormat::R8G8B8A8Unorm}, 16, 16};
+        pass = gfx::createGraphicsPass(gfx::createStage(graph), desc, 0, nullptr, 0, nullptr);
+        EXPECT_TRUE(gfx::compileRenderGraph(graph));
+        const uint32_t code[] = {0x07230203, 0x00010000};
+        shader = registry.createShader(code, sizeof(code));
+        ObjectUniformBuffers::createRecordBuffer(&registry, ObjectUniformBuffers::ObjectRecordSize, 16,
+                                                 items);
+        ObjectUniformBuffers::createRecordBuffer(&registry, ObjectUniformBuffers::ViewRecordSize, 16, views);
+        viewList[0] = &views;
+        meshPool = registry.createResourcePool();
+        bindingSet.registry = &registry;
+        bindingSet.state = RoutinePassState::fullscreenDefaults(16, 16, 1, &blend);
+        bindingSet.uniformBindings.push_back(RoutineUniformBinding{0, items.buffer, 64, 0, 3});
+        cache.pass = pass;
+    }
+    ~ProcessorTest() override
+    {
+        bindingSet.release();
+        cache.release();
+        gfx::setRenderGraph(backend.queue(), nullptr);
+        gfx::destroyRenderGraph(backend.queue(), graph);
+        for (UniformRecordBuffer* buffer : {&items, &views})
+        {
+            buffer->pool->release();
+            registry.destroyResourcePool(buffer->pool);
+        }
+        materials.clear();
+        meshes.clear();
+        effects.clear();
+        shader.reset();
+        registry.collectDestroyed();
+        meshPool->release();
+        registry.destroyResourcePool(meshPool);
+    }
+
+    // An effect with setZeroBindings uniform buffers at set 0 and the object set at set 1.
+    ts::Effect* effect(uint32_t setZeroBindings)
+    {
+        ts::ResourceRef<ts::Effect> made = registry.createEffect();
+        made->setShader(gfx::ShaderStage::Vertex, shader.get(), nullptr);
+        made->setShader(gfx::ShaderStage::Fragment, shader.get(), nullptr);
+        const uint32_t layout[] = {gfx::PixelFormat::R32G32B32Float};
+        made->setVertexLayout(layout, 1);
+        std::vector<gfx::DescriptorBinding> set0;
+        for (uint32_t b = 0; b < setZeroBindings; ++b)
+            set0.push_back({gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Vertex, 1, b, 0});
+        const gfx::DescriptorBinding set1[] = {
+            {gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Vertex, 1, 0, 0},
+            {gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Vertex, 1, 1, 0}};
+        const gfx::DescriptorBinding* sets[] = {set0.data(), set1};
+        const uint64_t counts[] = {set0.size(), 2};
+        made->setDescriptorSetLayouts(2, counts, sets);
+        effects.push_back(made);
+        return made.get();
+    }
+
+    ts::Mesh* mesh(uint32_t topology)
+    {
+        ts::ResourceRef<ts::Mesh> made = registry.createMesh();
+        const uint32_t format = gfx::PixelFormat::R32G32B32Float;
+        made->create(meshPool, &format, 1, ts::MeshBufferDesc{gfx::PixelFormat::R32Uint, 3, 3, 1, 1});
+        made->setTopology(topology);
+        meshes.push_back(made);
+        return made.get();
+    }
+
+    ts::Material* material(ts::Effect* withEffect)
+    {
+        ts::ResourceRef<ts::Material> made = registry.createMaterial();
+        made->setEffect(withEffect);
+        materials.push_back(made);
+        return made.get();
+    }
+
+    // A set of the owner, with capacity for eight elements.
+    RenderSet& renderSet(uint32_t owner, uint32_t flags = 0)
+    {
+        sets.push_back(std::make_unique<RenderSet>(1, owner, 8, &items, viewList, flags));
+        return *sets.back();
+    }
+
+    // An element at (0, 0, z) with its own visibility word.
+    uint64_t add(RenderSet& set, ts::Mesh* withMesh, ts::Material* withMaterial, float z, uint32_t visibility)
+    {
+        bounds.push_back({0.0f, 0.0f, z, 1.0f});
+        words.push_back(visibility);
+        const auto index = static_cast<uint32_t>(words.size() - 1);
+        return set.add(withMesh, withMaterial, bounds.back().data(), identity, &words.back(), &unchanged,
+                       index, index);
+    }
+
+    void makeAllocated()
+    {
+        if (!meshPoolAllocated)
+            meshPool->allocate();
+        meshPoolAllocated = true;
+    }
+
+    DrawContext context() { return DrawContext{bindingSets, 1, &cache, pass, 0}; }
+
+    gfxtest::RecordingBackend backend;
+    ts::ResourceRegistry registry{backend.device()};
+    gfx::RenderGraph* graph = nullptr;
+    gfx::GraphicsPass* pass = nullptr;
+    ts::ResourceRef<ts::Shader> shader;
+    std::vector<ts::ResourceRef<ts::Effect>> effects;
+    std::vector<ts::ResourceRef<ts::Mesh>> meshes;
+    std::vector<ts::ResourceRef<ts::Material>> materials;
+    ts::ResourcePool* meshPool = nullptr;
+    bool meshPoolAllocated = false;
+    UniformRecordBuffer items, views;
+    UniformRecordBuffer* viewList[1] = {};
+    std::vector<std::unique_ptr<RenderSet>> sets;
+    std::deque<std::array<float, 4>> bounds;
+    std::deque<uint32_t> words;
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const uint32_t unchanged = 0;
+    BlendState blend{};
+    RoutineBindingSet bindingSet;
+    RoutineBindingSet* bindingSets[1] = {&bindingSet};
+    GraphicsPipelineCache cache;
+};
+
+TEST_F(ProcessorTest, AnEffectTakesTheBindingSetItsSetZeroBindingCountCallsFor)
+{
+    RoutineBindingSet light, full, technique;
+    RoutineBindingSet* three[] = {&light, &full, &technique};
+    struct Case
+    {
+        uint32_t bindings;
+        uint32_t base;
+        RoutineBindingSet* expected;
+    };
+    for (const Case& c : {Case{1, 0, &technique}, Case{3, 0, &light}, Case{4, 0, &light}, Case{2, 0, &full},
+                          Case{5, 0, &full}, Case{3, 2, &technique}, Case{5, 2, &light}, Case{6, 2, &light},
+                          Case{1, 2, &full}})
+    {
+        SCOPED_TRACE(testing::Message() << c.bindings << " bindings over a base of " << c.base);
+        const DrawContext withThree{three, 3, &cache, pass, c.base};
+        EXPECT_EQ(&chooseBindingSet(withThree, effect(c.bindings)), c.expected);
+        const DrawContext withOne{bindingSets, 1, &cache, pass, c.base};
+        EXPECT_EQ(&chooseBindingSet(withOne, effect(c.bindings)), &bindingSet);
+    }
+}
+
+TEST_F(ProcessorTest, OnePipelinePerEffectAndTopologyAndOneObjectSetPerEffect)
+{
+    ts::Effect* shared = effect(1);
+    ts::Effect* other = effect(1);
+    ts::Mesh* triangles = mesh(gfx::Topology::TriangleList);
+    ts::Mesh* lines = mesh(gfx::Topology::LineList);
+    makeAllocated();
+    RenderSet& set = renderSet(7);
+    add(set, triangles, material(shared), 0, kVisibleInView0);
+    add(set, lines, material(shared), 0, kVisibleInView0);
+    add(set, triangles, material(shared), 0, kVisibleInView0);
+    add(set, triangles, material(other), 0, kVisibleInView0);
+
+    BatchedRenderSetProcessor processor(16, true);
+    processor.setPass(pass);
+    RenderSet* list[] = {&set};
+    processor.addRenderSets(1, list, &registry);
+    processor.updateObjectDescriptorSets(&registry);
+    backend.beginFrame();
+    processor.execute(context());
+
+    const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
+    ASSERT_EQ(executed.size(), 4u);
+    EXPECT_EQ(cache.pipelines.size(), 3u);
+    EXPECT_EQ(bindingSet.effectBindings.size(), 2u);
+    std::set<const void*> pipelines;
+    std::map<const void*, std::set<gfx::DescriptorSet*>> objectSetsByEffect;
+    for (const gfxtest::RecordedCommand& draw : executed)
+    {
+        pipelines.insert(draw.pipeline);
+        ASSERT_EQ(draw.sets.size(), 2u); // the routine's set 0, the object set
+        objectSetsByEffect[static_cast<const gfx::GraphicsPipeline*>(draw.pipeline)->setLayouts[0].layout]
+            .insert(draw.sets[1]);
+    }
+    EXPECT_EQ(pipelines.size(), 3u);
+    // The triangles and the lines of the shared effect bind one object set.
+    size_t objectSets = 0;
+    for (const auto& [layout, setsOfEffect] : objectSetsByEffect)
+        objectSets += setsOfEffect.size();
+    EXPECT_EQ(objectSets, 2u);
+    backend.endFrame();
+    processor.removeRenderSets(1, list, &registry);
+}
+
+TEST_F(ProcessorTest, SortedDrawsGoFarToNearWithWhatIsBehindTheCameraLast)
+{
+    ts::Effect* unlit = effect(1);
+    ts::Mesh* sphere = mesh(gfx::Topology::TriangleList);
+    makeAllocated();
+    RenderSet& set = renderSet(3);
+    // The camera at the origin looks down -z: depth is -z; z = 2 lies behind it.
+    const float zs[] = {-5.0f, 2.0f, -20.0f, -1.0f, -9.0f};
+    for (float z : zs)
+        add(set, sphere, material(unlit), z, kVisibleInView0);
+    add(set, sphere, material(unlit), -50.0f, 0x40000002u); // visible in view 1 only
+
+    SortedRenderSetProcessor processor(8);
+    RenderSet* list[] = {&set};
+    processor.addRenderSets(1, list, &registry);
+    processor.updateObjectDescriptorSets(&registry);
+    backend.beginFrame();
+    const float camera[3] = {0, 0, 0}, forward[3] = {0, 0, -1};
+    processor.execute(context(), camera, forward);
+
+    const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
+    ASSERT_EQ(executed.size(), 5u);
+    // Each draw's item offset names its element; elements were added in the order of zs.
+    std::vector<uint32_t> order;
+    for (const gfxtest::RecordedCommand& draw : executed)
+        order.push_back(draw.dynamicOffsets[1] / items.stride);
+    EXPECT_EQ(order, (std::vector<uint32_t>{2, 4, 0, 3, 1}));
+    backend.endFrame();
+    processor.removeRenderSets(1, list, &registry);
+}
+
+TEST_F(ProcessorTest, AnIndirectSetKeepsItsRecordingUntilItsElementsChange)
+{
+    ts::Effect* lit = effect(1);
+    ts::Mesh* removed = mesh(gfx::Topology::TriangleList);
+    ts::Mesh* kept = mesh(gfx::Topology::TriangleList);
+    ts::Mesh* added = mesh(gfx::Topology::TriangleList);
+    makeAllocated();
+    RenderSet& set = renderSet(1, BatchedRenderSetProcessor::IndirectFlag);
+    const uint64_t a = add(set, removed, material(lit), 0, 0);
+    add(set, kept, material(lit), 0, 0);
+
+    BatchedRenderSetProcessor processor(16, true);
+    processor.setPass(pass);
+    RenderSet* list[] = {&set};
+    processor.addRenderSets(1, list, &registry);
+    const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
+    const auto frame = [&]
+    {
+        processor.updateObjectDescriptorSets(&registry);
+        backend.beginFrame();
+        processor.execute(context());
+    };
+
+    // Every element invisible: the recording stays, with instance counts of 0.
+    frame();
+    ASSERT_EQ(executed.size(), 2u);
+    EXPECT_EQ(executed[0].type, gfxtest::CommandType::IndirectDraw);
+    const uint32_t* counts = gfx::getIndirectInstanceCounts(backend.device(), executed[0].indirectBuffer);
+    const uint64_t stride = gfx::getIndirectDrawStride();
+    EXPECT_EQ(counts[0], 0u);
+    EXPECT_EQ(counts[stride], 0u);
+    backend.endFrame();
+    frame();
+    EXPECT_EQ(backend.countCalls("freeRecording"), 0u);
+    EXPECT_EQ(counts[0], 0u);
+    backend.endFrame();
+
+    // An element replaced by one of another mesh: recorded again, never drawing the removed one.
+    set.remove(a);
+    words.push_back(kVisibleInView0);
+    bounds.push_back({0, 0, 0, 1});
+    set.add(added, material(lit), bounds.back().data(), identity, &words.back(), &unchanged, 0, 0);
+    frame();
+    ASSERT_EQ(executed.size(), 2u);
+    std::set<gfx::Buffer*> drawn;
+    for (const gfxtest::RecordedCommand& draw : executed)
+        drawn.insert(draw.vertexBuffer);
+    EXPECT_EQ(drawn, (std::set<gfx::Buffer*>{kept->getVertexBuffer()->getBuffer(),
+                                             added->getVertexBuffer()->getBuffer()}));
+    backend.endFrame();
+    // The replaced recording is freed once no frame in flight can run it.
+    for (int i = 0; i < 6; ++i)
+    {
+        frame();
+        backend.endFrame();
+    }
+    EXPECT_EQ(backend.countCalls("freeRecording"), 1u);
+    processor.removeRenderSets(1, list, &registry);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "renderpipeline/BatchedRenderSetProcessor.h"
+
+#include "Effect.h"
+#include "Material.h"
+#include "ResourceRegistry.h"
+#include "renderpipeline/GraphicsPipelineCache.h"
+#include "renderpipeline/RoutineBindingSet.h"
+
+#include <algorithm>
+
+BatchedRenderSetProcessor::BatchedRenderSetProcessor(int32_t minDraws, bool indirect)
+    : minDrawCapacity(static_cast<uint64_t>(std::max(minDraws, 0))), allowIndirect(indirect)
+{
+}
+
+void BatchedRenderSetProcessor::setTargets(
+    const std::vector<std::pair<gfx::GraphicsPass*, uint64_t>>& passAndView)
+{
+    targets.clear();
+    for (const auto& [pass, view] : passAndView)
+        targets.push_back(Target{pass, view});
+}
+
+void BatchedRenderSetProcessor::addRenderSets(uint64_t count, RenderSet* const* added,
+                                              ts::ResourceRegistry* registry)
+{
+    device = registry->getDevice();
+    uint64_t largest = 0;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        RenderSet& set = *added[i];
+        SetState& state = sets.add(set);
+        state.targets.resize(targets.size());
+        for (TargetState& target : state.targets)
+        {
+            if (isIndirect(set))
+                target.indirectBuffer = gfx::createIndirectDrawBuffer(device, set.capacity);
+            else
+                target.visibility.assign(set.capacity, 0);
+        }
+        largest = std::max(largest, set.capacity);
+    }
+    lists.reserve(std::max(minDrawCapacity, largest));
+}
+
+void BatchedRenderSetProcessor::releaseTargetState(RenderSet& set, SetState& state,
+                                                   ts::ResourceRegistry* registry)
+{
+    for (size_t t = 0; t < state.targets.size(); ++t)
+    {
+        TargetState& target = state.targets[t];
+        freeObjectSets(target.objectSets);
+        if (target.indirectBuffer)
+            gfx::destroyIndirectDrawBuffer(registry->getDevice(), target.indirectBuffer);
+        if (target.recording && isIndirect(set))
+            gfx::freeRecording(targets[t].pass, target.recording);
+    }
+}
+
+void BatchedRenderSetProcessor::removeRenderSets(uint64_t count, RenderSet* const* removed,
+                                                 ts::ResourceRegistry* registry)
+{
+    for (uint64_t i = 0; i < count; ++i)
+        if (std::unique_ptr<SetState> state = sets.remove(*removed[i]))
+            releaseTargetState(*removed[i], *state, registry);
+}
+
+void BatchedRenderSetProcessor::updateObjectDescriptorSets(ts::ResourceRegistry* registry)
+{
+    sets.forEachChanged(
+        [&](RenderSet& set, SetState& state, const RenderBatch* batches, uint64_t batchCount)
+        {
+            for (size_t t = 0; t < state.targets.size(); ++t)
+            {
+                TargetState& target = state.targets[t];
+                makeObjectSets(registry, set, targets[t].viewIndex, batches, batchCount, target.objectSets);
+                // An indirect set whose elements changed is recorded again; the old recording may
+                // still run in a frame in flight.
+                if (target.recording && isIndirect(set))
+                {
+                    retired.push_back(RetiredRecording{targets[t].pass, target.recording, frameCounter});
+                    target.recording = nullptr;
+                }
+            }
+        });
+    while (!retired.empty() && retired.front().frame + RecordingReleaseDelay < frameCounter)
+    {
+        gfx::freeRecording(retired.front().pass, retired.front().recording);
+        retired.pop_front();
+    }
+    ++frameCounter;
+}
+
+void BatchedRenderSetProcessor::writeVisibility(RenderSet& set, SetState& state, uint64_t target,
+                                                gfx::Device* gfxDevice)
+{
+    TargetState& targetState = state.targets[target];
+    const uint64_t view = targets[target].viewIndex;
+    uint32_t* words = nullptr;
+    uint64_t stride = 1;
+    if (isIndirect(set))
+    {
+        words = gfx::getIndirectInstanceCounts(gfxDevice, targetState.indirectBuffer);
+        stride = gfx::getIndirectDrawStride();
+    }
+    else
+    {
+        words = targetState.visibility.data();
+    }
+    uint64_t batchCount = 0;
+    const RenderBatch* batches = state.batcher.getBatches(&batchCount);
+    uint64_t at = 0;
+    for (uint64_t b = 0; b < batchCount; ++b)
+        for (uint64_t i = 0; i < batches[b].count; ++i, ++at)
+            words[at * stride] = isVisibleInView(set.elementOf(batches[b].handles[i]), view) ? 1u : 0u;
+}
+
+void BatchedRenderSetProcessor::recordSet(SetState& state, RenderSet& set, const DrawContext& context,
+                                          uint64_t target)
+{
+    TargetState& targetState = state.targets[target];
+    const bool indirect = isIndirect(set);
+    targetState.recording =
+        indirect ? gfx::beginRecordingAllFrames(context.pass) : gfx::beginRecording(context.pass);
+    const UniformRecordBuffer& items = *set.objectRecords;
+    const UniformRecordBuffer& views = *set.viewRecords[targets[target].viewIndex];
+    uint64_t batchCount = 0;
+    const RenderBatch* batches = state.batcher.getBatches(&batchCount);
+    uint64_t base = 0;
+    for (uint64_t b = 0; b < batchCount; ++b)
+    {
+        const RenderBatch& batch = batches[b];
+        auto* effect = reinterpret_cast<ts::Effect*>(batch.key);
+        if (!effect) // elements of a material without an effect are never drawn
+        {
+            base += batch.count;
+            continue;
+        }
+        auto objectSet = targetState.objectSets.find(effect);
+        gfx::DescriptorSet* object = objectSet == targetState.objectSets.end() ? nullptr : objectSet->second;
+        lists.clear();
+        lists.reserve(batch.count);
+        RoutineEffectBinding* binding = chooseBindingSet(context, effect).getEffectBinding(effect);
+        for (uint64_t i = 0; i < batch.count; ++i)
+        {
+            if (!indirect && targetState.visibility[base + i] == 0)
+                continue;
+            const RenderElement& element = set.elementOf(batch.handles[i]);
+            lists.append(element, *binding, object, items, views,
+                         static_cast<const gfx::DynamicState*>(element.material->getParameters()));
+        }
+        if (lists.size() > 0)
+        {
+            gfx::GraphicsPipeline* pipeline =
+                context.pipelineCache->getPipeline(effect, *binding, set.elementOf(batch.handles[0]));
+            if (indirect)
+                lists.recordIndirect(pipeline, targetState.recording, targetState.indirectBuffer, base);
+            else
+                lists.record(pipeline, targetState.recording);
+        }
+        base += batch.count;
+    }
+    gfx::endRecording(context.pass, targetState.recording);
+}
+
+void BatchedRenderSetProcessor::execute(const DrawContext& context, uint64_t target)
+{
+    for (auto& [owner, group] : sets.ownerGroups)
+        for (const auto& entry : group)
+        {
+            SetState& state = *entry.state;
+            writeVisibility(*entry.set, state, target, device);
+            if (!isIndirect(*entry.set) || !state.targets[target].recording)
+                recordSet(state, *entry.set, context, target);
+            gfx::executeRecording(context.pass, state.targets[target].recording);
+        }
+}

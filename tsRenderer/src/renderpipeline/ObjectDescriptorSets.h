@@ -1,0 +1,22 @@
+#pragma once
+
+// The object sets (descriptor set 1) of a render set, one per effect: the set's item records at
+// binding 0 and the view records of one view at binding 1, both dynamic uniform buffers of one record.
+
+#include "RenderSetBatcher.h"
+
+#include <unordered_map>
+
+namespace ts
+{
+class Effect;
+class ResourceRegistry;
+} // namespace ts
+
+using ObjectSetMap = std::unordered_map<ts::Effect*, gfx::DescriptorSet*>;
+
+// Makes the object set of every batch's effect that has none yet (and has set-1 bindings).
+void makeObjectSets(ts::ResourceRegistry* registry, const RenderSet& set, uint64_t view,
+                    const RenderBatch* batches, uint64_t batchCount, ObjectSetMap& objectSets);
+// Gives every object set back to its effect and empties the map.
+void freeObjectSets(ObjectSetMap& objectSets);
