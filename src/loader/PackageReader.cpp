@@ -1,7 +1,6 @@
 #include "loader/PackageReader.h"
 
 #include "gfx/PixelFormat.h"
-#include "loader/PackageFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -344,7 +343,7 @@ bool PackageReader::readTextures(PackageSection section, std::vector<PackageText
             if ((oneDimensional && h.height != 1) || (!threeDimensional && h.depth != 1))
                 return fail("extent %ux%ux%u does not fit texture type %u", h.width, h.height, h.depth,
                             h.type);
-            if (!textureLevelSize(h.format, 1, 1, 1))
+            if (!gfx::textureLevelSize(h.format, 1, 1, 1))
                 return fail("format %u cannot hold texture data", h.format);
             uint32_t layers = 1;
             if (layered)
@@ -380,7 +379,7 @@ bool PackageReader::readTextures(PackageSection section, std::vector<PackageText
             {
                 const uint32_t mip = static_cast<uint32_t>(entry / layers);
                 const uint32_t depth = layered ? 1 : std::max(1u, h.depth >> mip);
-                const auto expected = textureLevelSize(h.format, std::max(1u, h.width >> mip),
+                const auto expected = gfx::textureLevelSize(h.format, std::max(1u, h.width >> mip),
                                                        std::max(1u, h.height >> mip), depth);
                 if (!expected || *expected != sizes[entry])
                     return fail("level %u layer %llu holds %u bytes where format %u needs %llu", mip,

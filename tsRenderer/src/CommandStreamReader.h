@@ -27,6 +27,9 @@ class CommandStreamReader
     const uint8_t* current() const { return stream->data() + offset; }
 
     // A read past the end of the stream yields zeros and leaves the reader at the end.
+    uint8_t readU8() { return read<uint8_t>(); }
+    // One byte; any value other than 0 is true.
+    bool readBool() { return read<uint8_t>() != 0; }
     uint32_t readU32() { return read<uint32_t>(); }
     int32_t readI32() { return read<int32_t>(); }
     uint64_t readU64() { return read<uint64_t>(); }

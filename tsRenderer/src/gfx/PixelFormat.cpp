@@ -81,6 +81,20 @@ const PixelFormatInfo& pixelFormatInfo(uint32_t code)
     return code < PixelFormatCount ? formatTable[code] : undefinedFormat;
 }
 
+std::optional<uint64_t> textureLevelSize(uint32_t format, uint64_t width, uint64_t height, uint64_t depth)
+{
+    const PixelFormatInfo& info = pixelFormatInfo(format);
+    if (!info.defined || info.chosenAtRunTime || info.bytesPerBlock == 0)
+        return std::nullopt;
+    const uint64_t columns = width / info.blockWidth + (width % info.blockWidth != 0);
+    const uint64_t rows = height / info.blockHeight + (height % info.blockHeight != 0);
+    uint64_t size = 0;
+    if (__builtin_mul_overflow(columns, rows, &size) || __builtin_mul_overflow(size, depth, &size) ||
+        __builtin_mul_overflow(size, uint64_t{info.bytesPerBlock}, &size))
+        return std::nullopt;
+    return size;
+}
+
 uint32_t vertexFormatSize(uint32_t code)
 {
     switch (code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace gfx
 {
@@ -150,6 +151,10 @@ struct PixelFormatInfo
 
 // The description of a code; an unknown code yields a record with defined == false.
 const PixelFormatInfo& pixelFormatInfo(uint32_t code);
+
+// Byte size of one tightly packed texture level of width x height x depth texels (compressed formats
+// count whole blocks); nothing for codes that cannot hold texture data or a size beyond 64 bits.
+std::optional<uint64_t> textureLevelSize(uint32_t format, uint64_t width, uint64_t height, uint64_t depth);
 
 // Byte size of a code as a vertex attribute or index format (4, 8, 12 or 16);
 // 0 for every code that is not accepted there.
