@@ -149,7 +149,8 @@ void GLCommandWriter::bindVertexArray(uint32_t vertexArray)
     record(GLCommandOp::BindVertexArray, vertexArray);
 }
 
-void GLCommandWriter::bindVertexBuffer(uint32_t bindingIndex, uint32_t buffer, uint64_t offset, uint64_t stride)
+void GLCommandWriter::bindVertexBuffer(uint32_t bindingIndex, uint32_t buffer, uint64_t offset,
+                                       uint64_t stride)
 {
     record(GLCommandOp::BindVertexBuffer, bindingIndex, buffer, offset, stride);
 }
@@ -257,17 +258,20 @@ void GLCommandReplayer::executeNext()
     const uint32_t op = readU32();
     switch (static_cast<GLCommandOp>(op))
     {
-    case GLCommandOp::Viewport: {
+    case GLCommandOp::Viewport:
+    {
         int32_t x = readI32(), y = readI32(), w = readI32(), h = readI32();
         gl.Viewport(x, y, w, h);
         break;
     }
-    case GLCommandOp::Scissor: {
+    case GLCommandOp::Scissor:
+    {
         int32_t x = readI32(), y = readI32(), w = readI32(), h = readI32();
         gl.Scissor(x, y, w, h);
         break;
     }
-    case GLCommandOp::DepthRangef: {
+    case GLCommandOp::DepthRangef:
+    {
         float n = readF32(), f = readF32();
         gl.DepthRangef(n, f);
         break;
@@ -278,17 +282,20 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::Disable:
         gl.Disable(readU32());
         break;
-    case GLCommandOp::Enablei: {
+    case GLCommandOp::Enablei:
+    {
         uint32_t capability = readU32(), index = readU32();
         gl.Enablei(capability, index);
         break;
     }
-    case GLCommandOp::Disablei: {
+    case GLCommandOp::Disablei:
+    {
         uint32_t capability = readU32(), index = readU32();
         gl.Disablei(capability, index);
         break;
     }
-    case GLCommandOp::DrawBuffers: {
+    case GLCommandOp::DrawBuffers:
+    {
         uint32_t n = readU32();
         if (n > GLMaxInlineDrawBuffers || remaining() < 4ull * n)
         {
@@ -301,7 +308,8 @@ void GLCommandReplayer::executeNext()
         gl.DrawBuffers(int32_t(n), buffers);
         break;
     }
-    case GLCommandOp::PolygonMode: {
+    case GLCommandOp::PolygonMode:
+    {
         uint32_t face = readU32(), mode = readU32();
         gl.PolygonMode(face, mode);
         break;
@@ -312,7 +320,8 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::FrontFace:
         gl.FrontFace(readU32());
         break;
-    case GLCommandOp::PolygonOffset: {
+    case GLCommandOp::PolygonOffset:
+    {
         float factor = readF32(), units = readF32();
         gl.PolygonOffset(factor, units);
         break;
@@ -323,7 +332,8 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::MinSampleShading:
         gl.MinSampleShading(readF32());
         break;
-    case GLCommandOp::SampleCoverage: {
+    case GLCommandOp::SampleCoverage:
+    {
         float value = readF32();
         bool invert = readBool();
         gl.SampleCoverage(value, invert);
@@ -335,55 +345,65 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::DepthFunc:
         gl.DepthFunc(readU32());
         break;
-    case GLCommandOp::StencilMaskSeparate: {
+    case GLCommandOp::StencilMaskSeparate:
+    {
         uint32_t face = readU32(), mask = readU32();
         gl.StencilMaskSeparate(face, mask);
         break;
     }
-    case GLCommandOp::StencilFuncSeparate: {
+    case GLCommandOp::StencilFuncSeparate:
+    {
         uint32_t face = readU32(), function = readU32();
         int32_t reference = readI32();
         uint32_t mask = readU32();
         gl.StencilFuncSeparate(face, function, reference, mask);
         break;
     }
-    case GLCommandOp::StencilOpSeparate: {
+    case GLCommandOp::StencilOpSeparate:
+    {
         uint32_t face = readU32(), fail = readU32(), depthFail = readU32(), pass = readU32();
         gl.StencilOpSeparate(face, fail, depthFail, pass);
         break;
     }
-    case GLCommandOp::BlendFuncSeparatei: {
+    case GLCommandOp::BlendFuncSeparatei:
+    {
         uint32_t buffer = readU32(), sc = readU32(), dc = readU32(), sa = readU32(), da = readU32();
         gl.BlendFuncSeparatei(buffer, sc, dc, sa, da);
         break;
     }
-    case GLCommandOp::BlendEquationSeparatei: {
+    case GLCommandOp::BlendEquationSeparatei:
+    {
         uint32_t buffer = readU32(), colorMode = readU32(), alphaMode = readU32();
         gl.BlendEquationSeparatei(buffer, colorMode, alphaMode);
         break;
     }
-    case GLCommandOp::ColorMaski: {
+    case GLCommandOp::ColorMaski:
+    {
         uint32_t buffer = readU32();
         bool r = readBool(), g = readBool(), b = readBool(), a = readBool();
         gl.ColorMaski(buffer, r, g, b, a);
         break;
     }
-    case GLCommandOp::BlendFuncSeparate: {
+    case GLCommandOp::BlendFuncSeparate:
+    {
         uint32_t sc = readU32(), dc = readU32(), sa = readU32(), da = readU32();
         gl.BlendFuncSeparate(sc, dc, sa, da);
         break;
     }
-    case GLCommandOp::BlendEquationSeparate: {
+    case GLCommandOp::BlendEquationSeparate:
+    {
         uint32_t colorMode = readU32(), alphaMode = readU32();
         gl.BlendEquationSeparate(colorMode, alphaMode);
         break;
     }
-    case GLCommandOp::ColorMask: {
+    case GLCommandOp::ColorMask:
+    {
         bool r = readBool(), g = readBool(), b = readBool(), a = readBool();
         gl.ColorMask(r, g, b, a);
         break;
     }
-    case GLCommandOp::BlendColor: {
+    case GLCommandOp::BlendColor:
+    {
         float r = readF32(), g = readF32(), b = readF32(), a = readF32();
         gl.BlendColor(r, g, b, a);
         break;
@@ -394,7 +414,8 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::BindVertexArray:
         gl.BindVertexArray(readU32());
         break;
-    case GLCommandOp::BindVertexBuffer: {
+    case GLCommandOp::BindVertexBuffer:
+    {
         uint32_t index = readU32(), buffer = readU32();
         uint64_t offset = readU64(), stride = readU64();
         gl.BindVertexBuffer(index, buffer, GLintptr(offset), GLsizei(stride));
@@ -406,34 +427,40 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::DisableVertexAttribArray:
         gl.DisableVertexAttribArray(readU32());
         break;
-    case GLCommandOp::VertexAttribFormat: {
+    case GLCommandOp::VertexAttribFormat:
+    {
         uint32_t index = readU32(), size = readU32(), type = readU32();
         bool normalized = readBool();
         uint32_t offset = readU32();
         gl.VertexAttribFormat(index, int32_t(size), type, normalized, offset);
         break;
     }
-    case GLCommandOp::VertexAttribIFormat: {
+    case GLCommandOp::VertexAttribIFormat:
+    {
         uint32_t index = readU32(), size = readU32(), type = readU32(), offset = readU32();
         gl.VertexAttribIFormat(index, int32_t(size), type, offset);
         break;
     }
-    case GLCommandOp::VertexAttribBinding: {
+    case GLCommandOp::VertexAttribBinding:
+    {
         uint32_t attribute = readU32(), binding = readU32();
         gl.VertexAttribBinding(attribute, binding);
         break;
     }
-    case GLCommandOp::BindBuffer: {
+    case GLCommandOp::BindBuffer:
+    {
         uint32_t target = readU32(), buffer = readU32();
         gl.BindBuffer(target, buffer);
         break;
     }
-    case GLCommandOp::BindBufferBase: {
+    case GLCommandOp::BindBufferBase:
+    {
         uint32_t target = readU32(), index = readU32(), buffer = readU32();
         gl.BindBufferBase(target, index, buffer);
         break;
     }
-    case GLCommandOp::BindBufferRange: {
+    case GLCommandOp::BindBufferRange:
+    {
         uint32_t target = readU32(), index = readU32(), buffer = readU32();
         uint64_t offset = readU64(), size = readU64();
         gl.BindBufferRange(target, index, buffer, GLintptr(offset), GLsizeiptr(size));
@@ -442,7 +469,8 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::UseProgram:
         gl.UseProgram(readU32());
         break;
-    case GLCommandOp::UniformBlockBinding: {
+    case GLCommandOp::UniformBlockBinding:
+    {
         uint32_t program = readU32(), block = readU32(), binding = readU32();
         gl.UniformBlockBinding(program, block, binding);
         break;
@@ -450,40 +478,47 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::ActiveTexture:
         gl.ActiveTexture(readU32());
         break;
-    case GLCommandOp::BindTexture: {
+    case GLCommandOp::BindTexture:
+    {
         uint32_t target = readU32(), texture = readU32();
         gl.BindTexture(target, texture);
         break;
     }
-    case GLCommandOp::BindSampler: {
+    case GLCommandOp::BindSampler:
+    {
         uint32_t unit = readU32(), sampler = readU32();
         gl.BindSampler(unit, sampler);
         break;
     }
-    case GLCommandOp::BindImageTexture: {
+    case GLCommandOp::BindImageTexture:
+    {
         uint32_t unit = readU32(), texture = readU32(), level = readU32();
         bool layered = readBool();
         uint32_t layer = readU32(), access = readU32(), format = readU32();
         gl.BindImageTexture(unit, texture, int32_t(level), layered, int32_t(layer), access, format);
         break;
     }
-    case GLCommandOp::DrawElements: {
+    case GLCommandOp::DrawElements:
+    {
         uint32_t mode = readU32(), count = readU32(), type = readU32();
         uint64_t offset = readU64();
         gl.DrawElements(mode, int32_t(count), type, reinterpret_cast<const void*>(uintptr_t(offset)));
         break;
     }
-    case GLCommandOp::DispatchCompute: {
+    case GLCommandOp::DispatchCompute:
+    {
         uint32_t x = readU32(), y = readU32(), z = readU32();
         gl.DispatchCompute(x, y, z);
         break;
     }
-    case GLCommandOp::BindFramebuffer: {
+    case GLCommandOp::BindFramebuffer:
+    {
         uint32_t target = readU32(), framebuffer = readU32();
         gl.BindFramebuffer(target, framebuffer);
         break;
     }
-    case GLCommandOp::TexParameteri: {
+    case GLCommandOp::TexParameteri:
+    {
         uint32_t target = readU32(), parameter = readU32();
         int32_t value = readI32();
         gl.TexParameteri(target, parameter, value);
@@ -501,7 +536,8 @@ void GLCommandReplayer::executeNext()
     case GLCommandOp::ClearBufferfv:
         replayClear<float>(gl.ClearBufferfv);
         break;
-    case GLCommandOp::BufferSubData: {
+    case GLCommandOp::BufferSubData:
+    {
         uint32_t buffer = readU32();
         uint64_t offset = readU64(), size = readU64();
         if (remaining() < size)

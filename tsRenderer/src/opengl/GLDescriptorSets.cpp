@@ -5,10 +5,9 @@
 #include "opengl/GLFormats.h"
 
 #include <GL/glcorearb.h>
-#include <spirv_cross.hpp>
-
 #include <algorithm>
 #include <map>
+#include <spirv_cross.hpp>
 #include <utility>
 
 using ull = unsigned long long;
@@ -105,15 +104,17 @@ void updateDescriptorSets(gfx::DescriptorSet* set, uint64_t writeCount, const gf
     for (uint64_t w = 0; w < writeCount; ++w)
     {
         const gfx::DescriptorWrite& write = writes[w];
-        const auto binding = std::find_if(layout.bindings.begin(), layout.bindings.end(),
-                                          [&](const gfx::DescriptorBinding& b) { return b.binding == write.binding; });
+        const auto binding =
+            std::find_if(layout.bindings.begin(), layout.bindings.end(),
+                         [&](const gfx::DescriptorBinding& b) { return b.binding == write.binding; });
         if (binding == layout.bindings.end() || write.firstElement > binding->count ||
             write.count > binding->count - write.firstElement)
         {
-            Logger::instance().log(LogLevel::Error, 2048,
-                                   "OpenGL device: descriptor write of %llu elements from %llu to binding %llu does "
-                                   "not fit the set's layout; skipped",
-                                   ull(write.count), ull(write.firstElement), ull(write.binding));
+            Logger::instance().log(
+                LogLevel::Error, 2048,
+                "OpenGL device: descriptor write of %llu elements from %llu to binding %llu does "
+                "not fit the set's layout; skipped",
+                ull(write.count), ull(write.firstElement), ull(write.binding));
             continue;
         }
         const uint64_t first = layout.firstEntry[binding->binding] + write.firstElement;
@@ -215,7 +216,8 @@ void GLPipelineLayout::bindSet(GLCommandWriter& writer, uint32_t setIndex, const
         }
         switch (kind)
         {
-        case GLBindingKind::Texture: {
+        case GLBindingKind::Texture:
+        {
             if (entry.kind != gfx::DescriptorType::CombinedImageSampler || !entry.view)
                 break; // separate images and samplers bind nothing
             const gfx::Image& image = *entry.view->image;
@@ -231,10 +233,12 @@ void GLPipelineLayout::bindSet(GLCommandWriter& writer, uint32_t setIndex, const
         case GLBindingKind::StorageBuffer:
             if (!entry.buffer)
                 break;
-            writer.bindBufferRange(kind == GLBindingKind::UniformBuffer ? GL_UNIFORM_BUFFER : GL_SHADER_STORAGE_BUFFER,
+            writer.bindBufferRange(kind == GLBindingKind::UniformBuffer ? GL_UNIFORM_BUFFER
+                                                                        : GL_SHADER_STORAGE_BUFFER,
                                    point, entry.buffer->name, entry.offset + dynamicOffset, entry.range);
             break;
-        case GLBindingKind::StorageImage: {
+        case GLBindingKind::StorageImage:
+        {
             if (!entry.view)
                 break;
             const gfx::Image& image = *entry.view->image;

@@ -70,6 +70,12 @@ uint32_t compareFunction(uint32_t op)
     return op < 7 ? functions[op] : GL_ALWAYS;
 }
 
+const char* unsupportedReason(uint32_t code)
+{
+    return glutil::glPixelFormat(code).internalFormat == 0 ? "has no OpenGL format"
+                                                           : "is not supported by the OpenGL driver";
+}
+
 bool fitsInBuffer(const gfx::Buffer* buffer, uint64_t offset, uint64_t size, const char* operation)
 {
     if (offset <= buffer->size && size <= buffer->size - offset)
@@ -137,7 +143,8 @@ void GLDevice::readLimits()
         if (format.internalFormat == 0)
             continue;
         GLint supported = GL_FALSE;
-        gl.GetInternalformativ(GL_TEXTURE_2D, format.internalFormat, GL_INTERNALFORMAT_SUPPORTED, 1, &supported);
+        gl.GetInternalformativ(GL_TEXTURE_2D, format.internalFormat, GL_INTERNALFORMAT_SUPPORTED, 1,
+                               &supported);
         supportedFormats[code] = supported == GL_TRUE;
     }
 }
@@ -274,7 +281,8 @@ void GLDevice::uploadBuffer(gfx::Buffer* buffer, uint64_t offset, uint64_t size,
         return;
     if (buffer->name == 0)
     {
-        Logger::instance().log(LogLevel::Error, 2048, "OpenGL device: upload to a buffer without memory; skipped");
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "OpenGL device: upload to a buffer without memory; skipped");
         return;
     }
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->name);
@@ -337,7 +345,8 @@ gfx::Sampler* GLDevice::createSampler(const gfx::SamplerDesc& desc)
     auto* sampler = new gfx::Sampler();
     gl.GenSamplers(1, &sampler->name);
     const GLuint name = sampler->name;
-    gl.SamplerParameteri(name, GL_TEXTURE_MAG_FILTER, desc.magFilter != gfx::Filter::Nearest ? GL_LINEAR : GL_NEAREST);
+    gl.SamplerParameteri(name, GL_TEXTURE_MAG_FILTER,
+                         desc.magFilter != gfx::Filter::Nearest ? GL_LINEAR : GL_NEAREST);
     gl.SamplerParameteri(name, GL_TEXTURE_MIN_FILTER, GLint(minFilter(desc.mipmapMode, desc.minFilter)));
     const bool clamps = caps.isAvailable(2);
     gl.SamplerParameteri(name, GL_TEXTURE_WRAP_S, GLint(wrapMode(desc.addressModeU, clamps)));
@@ -353,7 +362,8 @@ gfx::Sampler* GLDevice::createSampler(const gfx::SamplerDesc& desc)
         gl.SamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GLint(compareFunction(desc.compareOp)));
     }
     if (desc.anisotropyEnable && desc.maxAnisotropy > 0.0f && caps.maxAnisotropy > 0.0f)
-        gl.SamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY, std::min(desc.maxAnisotropy, caps.maxAnisotropy));
+        gl.SamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY,
+                             std::min(desc.maxAnisotropy, caps.maxAnisotropy));
     return sampler;
 }
 
@@ -383,9 +393,8 @@ bool GLDevice::createTextureStorage(gfx::Image* image)
     if (!isFormatSupported(image->format))
     {
         Logger::instance().log(LogLevel::Error, 2048,
-                               "OpenGL device: pixel format %u has no texture format on this driver; the %ux%u "
-                               "image gets no storage",
-                               image->format, image->width, image->height);
+                               "OpenGL device: pixel format %u %s; the %ux%u image gets no storage",
+                               image->format, unsupportedReason(image->format), image->width, image->height);
         return false;
     }
     const uint32_t target = glutil::textureTarget(*image);
@@ -462,14 +471,16 @@ void GLDevice::uploadImage(gfx::Image* image, uint32_t mipCount, uint32_t layerC
 {
     if (image->name == 0 || image->isRenderbuffer)
     {
-        Logger::instance().log(LogLevel::Error, 2048, "OpenGL device: upload to an image without storage; skipped");
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "OpenGL device: upload to an image without storage; skipped");
         return;
     }
     if (mipCount > image->mips || layerCount > image->layers)
     {
-        Logger::instance().log(LogLevel::Error, 2048,
-                               "OpenGL device: upload of %u levels x %u layers to an image of %u x %u; skipped",
-                               mipCount, layerCount, image->mips, image->layers);
+        Logger::instance().log(
+            LogLevel::Error, 2048,
+            "OpenGL device: upload of %u levels x %u layers to an image of %u x %u; skipped", mipCount,
+            layerCount, image->mips, image->layers);
         return;
     }
     const glutil::GLPixelFormat& format = glutil::glPixelFormat(image->format);
@@ -485,10 +496,11 @@ void GLDevice::uploadImage(gfx::Image* image, uint32_t mipCount, uint32_t layerC
             const ImageData* record = data[level * layerCount + layer];
             if (!record || record->size < expected)
             {
-                Logger::instance().log(LogLevel::Error, 2048,
-                                       "OpenGL device: level %u layer %u holds %llu bytes where %llu are needed; "
-                                       "not uploaded",
-                                       level, layer, ull(record ? record->size : 0), ull(expected));
+                Logger::instance().log(
+                    LogLevel::Error, 2048,
+                    "OpenGL device: level %u layer %u holds %llu bytes where %llu are needed; "
+                    "not uploaded",
+                    level, layer, ull(record ? record->size : 0), ull(expected));
                 continue;
             }
             const void* pixels = record->pixels.get();
@@ -504,20 +516,22 @@ void GLDevice::uploadImage(gfx::Image* image, uint32_t mipCount, uint32_t layerC
                 break;
             case GL_TEXTURE_3D:
             case GL_TEXTURE_2D_ARRAY:
-            case GL_TEXTURE_CUBE_MAP_ARRAY: {
+            case GL_TEXTURE_CUBE_MAP_ARRAY:
+            {
                 // 3D: the whole level at once; arrays: one layer (or cube face) at a time.
                 const bool volume = target == GL_TEXTURE_3D;
                 const GLint z = volume ? 0 : GLint(layer);
                 const GLsizei slices = volume ? GLsizei(d) : 1;
                 if (format.compressed)
-                    gl.CompressedTexSubImage3D(target, mip, 0, 0, z, GLsizei(w), GLsizei(h), slices, format.format,
-                                               size, pixels);
+                    gl.CompressedTexSubImage3D(target, mip, 0, 0, z, GLsizei(w), GLsizei(h), slices,
+                                               format.format, size, pixels);
                 else
                     gl.TexSubImage3D(target, mip, 0, 0, z, GLsizei(w), GLsizei(h), slices, format.format,
                                      format.type, pixels);
                 break;
             }
-            default: {
+            default:
+            {
                 // 2D, 1D arrays (a layer is a row) and cube faces.
                 GLenum face = target;
                 GLint y = 0;
@@ -530,7 +544,8 @@ void GLDevice::uploadImage(gfx::Image* image, uint32_t mipCount, uint32_t layerC
                     rows = 1;
                 }
                 if (format.compressed)
-                    gl.CompressedTexSubImage2D(face, mip, 0, y, GLsizei(w), rows, format.format, size, pixels);
+                    gl.CompressedTexSubImage2D(face, mip, 0, y, GLsizei(w), rows, format.format, size,
+                                               pixels);
                 else
                     gl.TexSubImage2D(face, mip, 0, y, GLsizei(w), rows, format.format, format.type, pixels);
                 break;
@@ -571,8 +586,9 @@ uint32_t GLDevice::createFramebuffer(const GLFramebufferAttachment* attachments,
         else if (target == GL_TEXTURE_3D)
             gl.FramebufferTextureLayer(GL_FRAMEBUFFER, point, image.name, level, GLint(attachment.slice));
         else if (target == GL_TEXTURE_CUBE_MAP)
-            gl.FramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(attachment.layer),
-                                    image.name, level);
+            gl.FramebufferTexture2D(GL_FRAMEBUFFER, point,
+                                    GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(attachment.layer), image.name,
+                                    level);
         else if (target == GL_TEXTURE_2D)
             gl.FramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, image.name, level);
         else
@@ -582,7 +598,8 @@ uint32_t GLDevice::createFramebuffer(const GLFramebufferAttachment* attachments,
         gl.DrawBuffers(colorCount, colorPoints);
     const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        Logger::instance().log(LogLevel::Error, 2048, "OpenGL device: framebuffer of %llu attachments is incomplete (0x%x)",
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "OpenGL device: framebuffer of %llu attachments is incomplete (0x%x)",
                                ull(count), status);
     return framebuffer;
 }
@@ -597,8 +614,8 @@ gfx::Image* GLDevice::createGraphTexture(uint32_t kind, uint32_t format, uint32_
 {
     gfx::Image* image = createImage(kind, usage, format, width, height, depth, layers, mips);
     const bool readByShaders = usage & (gfx::ImageUsage::Sampled | gfx::ImageUsage::Storage);
-    const bool singleLevel2D = kind == gfx::ImageKind::Image2D && image->depth == 1 && image->layers == 1 &&
-                               image->mips == 1;
+    const bool singleLevel2D =
+        kind == gfx::ImageKind::Image2D && image->depth == 1 && image->layers == 1 && image->mips == 1;
     if (readByShaders || !singleLevel2D)
     {
         createTextureStorage(image);
@@ -607,14 +624,15 @@ gfx::Image* GLDevice::createGraphTexture(uint32_t kind, uint32_t format, uint32_
     if (!isFormatSupported(format))
     {
         Logger::instance().log(LogLevel::Error, 2048,
-                               "OpenGL device: pixel format %u has no renderbuffer format on this driver", format);
+                               "OpenGL device: pixel format %u %s; the %ux%u image gets no storage", format,
+                               unsupportedReason(format), image->width, image->height);
         return image;
     }
     image->isRenderbuffer = true;
     gl.GenRenderbuffers(1, &image->name);
     gl.BindRenderbuffer(GL_RENDERBUFFER, image->name);
-    gl.RenderbufferStorage(GL_RENDERBUFFER, glutil::glPixelFormat(format).internalFormat, GLsizei(image->width),
-                           GLsizei(image->height));
+    gl.RenderbufferStorage(GL_RENDERBUFFER, glutil::glPixelFormat(format).internalFormat,
+                           GLsizei(image->width), GLsizei(image->height));
     return image;
 }
 

@@ -166,7 +166,8 @@ void updateBuffer(Device* dev, Buffer* buffer, uint64_t offset, uint64_t size, c
     glDevice(dev)->updateBuffer(buffer, offset, size, data);
 }
 
-void uploadImage(Device* dev, Image* image, uint32_t mipCount, uint32_t layerCount, const ImageData* const* data)
+void uploadImage(Device* dev, Image* image, uint32_t mipCount, uint32_t layerCount,
+                 const ImageData* const* data)
 {
     glDevice(dev)->uploadImage(image, mipCount, layerCount, data);
 }

@@ -5,7 +5,6 @@
 #include "opengl/GLHandles.h"
 
 #include <GL/glcorearb.h>
-
 #include <array>
 
 namespace glutil

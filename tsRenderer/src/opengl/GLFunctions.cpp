@@ -4,7 +4,6 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-
 #include <cstring>
 
 GLFunctions gl;
@@ -13,9 +12,9 @@ bool loadGLFunctions(GLProcLoader loader)
 {
     GLFunctions loaded;
     const char* missing = nullptr;
-#define CORVANE_GL_LOAD(type, name, glName)                                                              \
-    loaded.name = reinterpret_cast<type>(loader(glName));                                                \
-    if (!loaded.name && !missing && std::strcmp(glName, "glClipControl") != 0)                           \
+#define CORVANE_GL_LOAD(type, name, glName)                                                                  \
+    loaded.name = reinterpret_cast<type>(loader(glName));                                                    \
+    if (!loaded.name && !missing && std::strcmp(glName, "glClipControl") != 0)                               \
         missing = glName;
     CORVANE_GL_FUNCTIONS(CORVANE_GL_LOAD)
 #undef CORVANE_GL_LOAD
@@ -30,5 +29,6 @@ bool loadGLFunctions(GLProcLoader loader)
 
 bool loadGLFunctionsFromGlfw()
 {
-    return loadGLFunctions([](const char* name) { return reinterpret_cast<void*>(glfwGetProcAddress(name)); });
+    return loadGLFunctions([](const char* name)
+                           { return reinterpret_cast<void*>(glfwGetProcAddress(name)); });
 }

@@ -80,7 +80,8 @@ void recordDraws(GraphicsPipeline*, CommandList*, uint64_t, const uint32_t*, Buf
 }
 
 void recordIndirectDraws(GraphicsPipeline*, CommandList*, uint64_t, const uint32_t*, Buffer* const*,
-                         Buffer* const*, DescriptorSet* const*, const uint32_t*, IndirectDrawBuffer*, uint64_t)
+                         Buffer* const*, DescriptorSet* const*, const uint32_t*, IndirectDrawBuffer*,
+                         uint64_t)
 {
     notBuilt("recordIndirectDraws");
 }

@@ -1,9 +1,9 @@
-#include "GLRecordingFake.h"
 #include "opengl/GLCommandStream.h"
 
-#include <gtest/gtest.h>
+#include "GLRecordingFake.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 
 using gltest::GLCall;
 using gltest::GLRecordingFake;
@@ -26,30 +26,59 @@ const int32_t depthInt[1] = {-7};
 std::vector<RecordCase> recordCases()
 {
     return {
-        {"viewport", [](GLCommandWriter& w) { w.viewport(-1, 2, 64, 32); }, 20, {"glViewport", {-1, 2, 64, 32}}},
-        {"depth range", [](GLCommandWriter& w) { w.depthRangef(0.0f, 0.5f); }, 12, {"glDepthRangef", {0, 0.5}}},
+        {"viewport",
+         [](GLCommandWriter& w) { w.viewport(-1, 2, 64, 32); },
+         20,
+         {"glViewport", {-1, 2, 64, 32}}},
+        {"depth range",
+         [](GLCommandWriter& w) { w.depthRangef(0.0f, 0.5f); },
+         12,
+         {"glDepthRangef", {0, 0.5}}},
         {"one bool", [](GLCommandWriter& w) { w.depthMask(true); }, 5, {"glDepthMask", {1}}},
-        {"float and bool", [](GLCommandWriter& w) { w.sampleCoverage(0.5f, true); }, 9,
+        {"float and bool",
+         [](GLCommandWriter& w) { w.sampleCoverage(0.5f, true); },
+         9,
          {"glSampleCoverage", {0.5, 1}}},
-        {"four bools", [](GLCommandWriter& w) { w.colorMaski(2, true, false, true, false); }, 12,
+        {"four bools",
+         [](GLCommandWriter& w) { w.colorMaski(2, true, false, true, false); },
+         12,
          {"glColorMaski", {2, 1, 0, 1, 0}}},
-        {"image binding", [](GLCommandWriter& w) { w.bindImageTexture(1, 9, 2, true, 0, GL_WRITE_ONLY, GL_RGBA8); },
-         29, {"glBindImageTexture", {1, 9, 2, 1, 0, GL_WRITE_ONLY, GL_RGBA8}}},
-        {"signed reference", [](GLCommandWriter& w) { w.stencilFuncSeparate(GL_FRONT, GL_LESS, -3, 0xFF); }, 20,
+        {"image binding",
+         [](GLCommandWriter& w) { w.bindImageTexture(1, 9, 2, true, 0, GL_WRITE_ONLY, GL_RGBA8); },
+         29,
+         {"glBindImageTexture", {1, 9, 2, 1, 0, GL_WRITE_ONLY, GL_RGBA8}}},
+        {"signed reference",
+         [](GLCommandWriter& w) { w.stencilFuncSeparate(GL_FRONT, GL_LESS, -3, 0xFF); },
+         20,
          {"glStencilFuncSeparate", {GL_FRONT, GL_LESS, -3, 0xFF}}},
-        {"64-bit range", [](GLCommandWriter& w) { w.bindBufferRange(GL_UNIFORM_BUFFER, 3, 7, 256, 112); }, 32,
+        {"64-bit range",
+         [](GLCommandWriter& w) { w.bindBufferRange(GL_UNIFORM_BUFFER, 3, 7, 256, 112); },
+         32,
          {"glBindBufferRange", {GL_UNIFORM_BUFFER, 3, 7, 256, 112}}},
-        {"vertex buffer", [](GLCommandWriter& w) { w.bindVertexBuffer(0, 5, 96, 24); }, 28,
+        {"vertex buffer",
+         [](GLCommandWriter& w) { w.bindVertexBuffer(0, 5, 96, 24); },
+         28,
          {"glBindVertexBuffer", {0, 5, 96, 24}}},
-        {"indexed draw", [](GLCommandWriter& w) { w.drawElements(GL_TRIANGLES, 36, GL_UNSIGNED_INT, 12); }, 24,
+        {"indexed draw",
+         [](GLCommandWriter& w) { w.drawElements(GL_TRIANGLES, 36, GL_UNSIGNED_INT, 12); },
+         24,
          {"glDrawElements", {GL_TRIANGLES, 36, GL_UNSIGNED_INT, 12}}},
-        {"colour clear", [](GLCommandWriter& w) { w.clearBufferfv(GL_COLOR, 1, colour); }, 28,
+        {"colour clear",
+         [](GLCommandWriter& w) { w.clearBufferfv(GL_COLOR, 1, colour); },
+         28,
          {"glClearBufferfv", {GL_COLOR, 1}}},
-        {"unsigned colour clear", [](GLCommandWriter& w) { w.clearBufferuiv(GL_COLOR, 0, colourUint); }, 28,
+        {"unsigned colour clear",
+         [](GLCommandWriter& w) { w.clearBufferuiv(GL_COLOR, 0, colourUint); },
+         28,
          {"glClearBufferuiv", {GL_COLOR, 0}}},
-        {"depth clear", [](GLCommandWriter& w) { w.clearBufferiv(GL_DEPTH, 0, depthInt); }, 16,
+        {"depth clear",
+         [](GLCommandWriter& w) { w.clearBufferiv(GL_DEPTH, 0, depthInt); },
+         16,
          {"glClearBufferiv", {GL_DEPTH, 0}}},
-        {"memory barrier", [](GLCommandWriter& w) { w.memoryBarrier(0x2000); }, 8, {"glMemoryBarrier", {0x2000}}},
+        {"memory barrier",
+         [](GLCommandWriter& w) { w.memoryBarrier(0x2000); },
+         8,
+         {"glMemoryBarrier", {0x2000}}},
     };
 }
 

@@ -1,9 +1,9 @@
-#include "GLRecordingFake.h"
-#include "opengl/GLCommandStream.h"
 #include "opengl/GLDescriptorSets.h"
 
-#include <gtest/gtest.h>
+#include "GLRecordingFake.h"
+#include "opengl/GLCommandStream.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 
 using gltest::GLRecordingFake;

@@ -1,10 +1,10 @@
-#include "GLRecordingFake.h"
-#include "ImageData.h"
 #include "opengl/GLDevice.h"
 
-#include <gtest/gtest.h>
+#include "GLRecordingFake.h"
+#include "ImageData.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 
 using gltest::GLRecordingFake;
@@ -70,9 +70,9 @@ TEST(GLDevice, EveryStagedWriteOfAFrameIsFlushedInOrder)
     f.device.flushStagedUpdates();
 
     const uint32_t name = buffer->name;
-    EXPECT_EQ(flushedWrites(), (std::vector<Write>{{name, 0, {7, 7, 7, 7, 7, 7, 7, 9}},
-                                                   {name, 0, {1, 2}},
-                                                   {name, 4, {3, 4}}}));
+    EXPECT_EQ(
+        flushedWrites(),
+        (std::vector<Write>{{name, 0, {7, 7, 7, 7, 7, 7, 7, 9}}, {name, 0, {1, 2}}, {name, 4, {3, 4}}}));
 
     // Nothing stays staged; the next frame lists the frame copy again, with last frame's bytes.
     flushedWrites().clear();
@@ -244,7 +244,8 @@ TEST(GLDevice, UploadsWalkLevelsAndFaces)
     {
         const uint64_t size = i < 6 ? 16 : (i == 11 ? 3 : 4); // the last face of level 1 is short
         std::vector<uint8_t> pixels(size, uint8_t(i));
-        levels.push_back(std::make_unique<ImageData>(pixels.data(), size, 4 >> (i / 6), 4 >> (i / 6), cube->format));
+        levels.push_back(
+            std::make_unique<ImageData>(pixels.data(), size, 4 >> (i / 6), 4 >> (i / 6), cube->format));
         records.push_back(levels.back().get());
     }
     f.fake.clear();
@@ -264,14 +265,15 @@ TEST(GLDevice, UploadsWalkLevelsAndFaces)
 TEST(GLDevice, GraphTexturesAndFramebuffers)
 {
     FakeDevice f;
-    gfx::Image* depth = f.device.createGraphTexture(gfx::ImageKind::Image2D, gfx::PixelFormat::Depth, 16, 16, 1,
-                                                    1, 1, gfx::ImageUsage::ColorAttachment);
-    gfx::Image* sampledDepth = f.device.createGraphTexture(gfx::ImageKind::Image2D, gfx::PixelFormat::Depth, 16,
-                                                           16, 1, 1, 1, gfx::ImageUsage::Sampled);
+    gfx::Image* depth = f.device.createGraphTexture(gfx::ImageKind::Image2D, gfx::PixelFormat::Depth, 16, 16,
+                                                    1, 1, 1, gfx::ImageUsage::ColorAttachment);
+    gfx::Image* sampledDepth = f.device.createGraphTexture(gfx::ImageKind::Image2D, gfx::PixelFormat::Depth,
+                                                           16, 16, 1, 1, 1, gfx::ImageUsage::Sampled);
     gfx::Image* presented = f.device.createGraphTexture(gfx::ImageKind::Image2D, gfx::PixelFormat::Presented,
                                                         16, 16, 1, 1, 1, gfx::ImageUsage::Sampled);
-    gfx::Image* hdr = f.device.createGraphTexture(gfx::ImageKind::Image2D, gfx::PixelFormat::R16G16B16A16Float,
-                                                  16, 16, 1, 1, 1, gfx::ImageUsage::Storage);
+    gfx::Image* hdr =
+        f.device.createGraphTexture(gfx::ImageKind::Image2D, gfx::PixelFormat::R16G16B16A16Float, 16, 16, 1,
+                                    1, 1, gfx::ImageUsage::Storage);
     EXPECT_TRUE(depth->isRenderbuffer);
     EXPECT_FALSE(sampledDepth->isRenderbuffer);
 

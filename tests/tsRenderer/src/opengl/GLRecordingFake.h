@@ -69,10 +69,12 @@ inline void logCall(const char* name, std::vector<double> args)
     fakeState().calls.push_back({name, std::move(args)});
 }
 
-inline void generateNames(GLsizei n, GLuint* names)
+// A glGen* call: n new names.
+template <const char* Name> void fakeGenerate(GLsizei n, GLuint* names)
 {
     for (GLsizei i = 0; i < n; ++i)
         names[i] = fakeState().nextName++;
+    logCall(Name, {double(n)});
 }
 
 class GLRecordingFake
@@ -84,31 +86,12 @@ class GLRecordingFake
 #define CORVANE_GL_FAKE(type, name, glName) gl.name = &FakeCall<fakeName##name, type>::call;
         CORVANE_GL_FUNCTIONS(CORVANE_GL_FAKE)
 #undef CORVANE_GL_FAKE
-        gl.GenBuffers = [](GLsizei n, GLuint* names)
-        {
-            generateNames(n, names);
-            logCall("glGenBuffers", {double(n)});
-        };
-        gl.GenTextures = [](GLsizei n, GLuint* names)
-        {
-            generateNames(n, names);
-            logCall("glGenTextures", {double(n)});
-        };
-        gl.GenSamplers = [](GLsizei n, GLuint* names)
-        {
-            generateNames(n, names);
-            logCall("glGenSamplers", {double(n)});
-        };
-        gl.GenFramebuffers = [](GLsizei n, GLuint* names)
-        {
-            generateNames(n, names);
-            logCall("glGenFramebuffers", {double(n)});
-        };
-        gl.GenRenderbuffers = [](GLsizei n, GLuint* names)
-        {
-            generateNames(n, names);
-            logCall("glGenRenderbuffers", {double(n)});
-        };
+        gl.GenBuffers = &fakeGenerate<fakeNameGenBuffers>;
+        gl.GenTextures = &fakeGenerate<fakeNameGenTextures>;
+        gl.GenSamplers = &fakeGenerate<fakeNameGenSamplers>;
+        gl.GenFramebuffers = &fakeGenerate<fakeNameGenFramebuffers>;
+        gl.GenRenderbuffers = &fakeGenerate<fakeNameGenRenderbuffers>;
+        gl.GenVertexArrays = &fakeGenerate<fakeNameGenVertexArrays>;
         gl.GetIntegerv = [](GLenum pname, GLint* value)
         {
             const GLFakeState& state = fakeState();
@@ -149,13 +132,25 @@ class GLRecordingFake
             return GL_FRAMEBUFFER_COMPLETE;
         };
     }
-    ~GLRecordingFake() { gl = saved; }
+    ~GLRecordingFake()
+    {
+        gl = saved;
+    }
     GLRecordingFake(const GLRecordingFake&) = delete;
     GLRecordingFake& operator=(const GLRecordingFake&) = delete;
 
-    GLFakeState& state() { return fakeState(); }
-    std::vector<GLCall>& calls() { return fakeState().calls; }
-    void clear() { fakeState().calls.clear(); }
+    GLFakeState& state()
+    {
+        return fakeState();
+    }
+    std::vector<GLCall>& calls()
+    {
+        return fakeState().calls;
+    }
+    void clear()
+    {
+        fakeState().calls.clear();
+    }
 
     // The calls of that name, in order.
     std::vector<GLCall> named(const std::string& name) const

@@ -22,6 +22,28 @@ inline std::vector<uint32_t> readSpirv(const char* name)
     return words;
 }
 
+// A pipeline of one colour attachment without blending, culling or depth, whose viewport is
+// viewportWidth x height and whose scissor covers width x height.
+inline gfx::GraphicsPipeline* makeTestPipeline(gfx::GraphicsPass* pass, gfx::ShaderPair shaders,
+                                               uint32_t viewportWidth, uint32_t width, uint32_t height,
+                                               uint32_t setCount, const gfx::SetLayoutRef* setLayouts,
+                                               gfx::VertexInputDesc vertexInput)
+{
+    const gfx::Viewport viewport{0, 0, float(viewportWidth), float(height), 0, 1};
+    const gfx::Rect scissor{0, 0, width, height};
+    const gfx::ViewportState viewportState{1, &viewport};
+    const gfx::ScissorState scissorState{1, &scissor};
+    const gfx::RasterState raster{
+        gfx::PolygonMode::Fill, gfx::CullMode::None, 0, 0, 0, 0, 1.0f, false, false, false};
+    const gfx::MultisampleState multisample{1, 0, nullptr, false, false, false};
+    gfx::BlendAttachment attachment{};
+    attachment.colorWriteMask = gfx::ColorWrite::All;
+    const gfx::BlendState blend{1, &attachment, {0, 0, 0, 0}, 0, false};
+    const gfx::GraphicsPipelineDesc desc{&viewportState, &scissorState, &raster, &multisample,
+                                         nullptr,        &blend,        nullptr};
+    return gfx::createGraphicsPipeline(pass, desc, setCount, setLayouts, shaders, vertexInput);
+}
+
 // How the first pass of the scene makes its image.
 enum class FirstPass
 {
@@ -244,21 +266,9 @@ class TwoPassScene
                                         uint32_t viewportWidth, uint32_t setCount,
                                         const gfx::SetLayoutRef* setLayouts)
     {
-        const gfx::Viewport viewport{0, 0, float(viewportWidth), float(height), 0, 1};
-        const gfx::Rect scissor{0, 0, width, height};
-        const gfx::ViewportState viewportState{1, &viewport};
-        const gfx::ScissorState scissorState{1, &scissor};
-        const gfx::RasterState raster{
-            gfx::PolygonMode::Fill, gfx::CullMode::None, 0, 0, 0, 0, 1.0f, false, false, false};
-        const gfx::MultisampleState multisample{1, 0, nullptr, false, false, false};
-        gfx::BlendAttachment attachment{};
-        attachment.colorWriteMask = gfx::ColorWrite::All;
-        const gfx::BlendState blend{1, &attachment, {0, 0, 0, 0}, 0, false};
-        const gfx::GraphicsPipelineDesc desc{&viewportState, &scissorState, &raster, &multisample,
-                                             nullptr,        &blend,        nullptr};
         const gfx::VertexInputDesc vertexInput{0, nullptr, gfx::Topology::TriangleList};
-        return gfx::createGraphicsPipeline(pass, desc, setCount, setLayouts,
-                                           gfx::ShaderPair{vertex, fragment}, vertexInput);
+        return makeTestPipeline(pass, {vertex, fragment}, viewportWidth, width, height, setCount, setLayouts,
+                                vertexInput);
     }
 
     gfx::Buffer* buffers[2] = {};
