@@ -42,3 +42,23 @@ function(corvane_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
+
+# corvane_test_shaders(<test> <shader files...>)
+# Compiles GLSL files of the calling folder's data/ to SPIR-V for a test, which finds them in
+# CORVANE_TEST_SHADER_DIR as <file>.spv.
+function(corvane_test_shaders test)
+  set(shader_dir "${CMAKE_CURRENT_BINARY_DIR}/shaders")
+  set(outputs)
+  foreach(shader ${ARGN})
+    set(input "${CMAKE_CURRENT_SOURCE_DIR}/data/${shader}")
+    set(output "${shader_dir}/${shader}.spv")
+    add_custom_command(OUTPUT "${output}"
+      COMMAND "${CMAKE_COMMAND}" -E make_directory "${shader_dir}"
+      COMMAND "${GLSLANG_VALIDATOR}" --quiet -V -o "${output}" "${input}"
+      DEPENDS "${input}" VERBATIM)
+    list(APPEND outputs "${output}")
+  endforeach()
+  add_custom_target(${test}_shaders DEPENDS ${outputs})
+  add_dependencies(${test} ${test}_shaders)
+  target_compile_definitions(${test} PRIVATE CORVANE_TEST_SHADER_DIR="${shader_dir}")
+endfunction()

@@ -2,6 +2,9 @@
 
 #include "GLRecordingFake.h"
 #include "ImageData.h"
+#include "opengl/GLFrameGraph.h"
+#include "opengl/GLGraphicsContext.h"
+#include "opengl/GLQueue.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -300,4 +303,60 @@ TEST(GLDevice, ShaderModulesKeepWholeWords)
     gfx::ShaderModule* module = f.device.createShaderModule(10, words);
     EXPECT_EQ(module->words, (std::vector<uint32_t>{0x07230203, 2}));
     f.device.destroyShaderModule(module);
+}
+
+namespace
+{
+
+// A graph that notes, in the fake's call log, when the queue asks it for each step.
+class StepGraph : public GLFrameGraph
+{
+  public:
+    StepGraph() : GLFrameGraph(1) {}
+    void resetFrame() override { gltest::logCall("graph: reset", {}); }
+    void runStageCallbacks() override { gltest::logCall("graph: stage callbacks", {}); }
+    void replay() override { gltest::logCall("graph: replay", {}); }
+    void callFrameHooks() override { gltest::logCall("graph: frame hooks", {}); }
+
+  protected:
+    gfx::Stage* newStage() override { return nullptr; }
+};
+
+} // namespace
+
+// A frame's end: the stage callbacks record, then the frame's staged data is written, then the lists
+// are replayed and the targets' hooks run; without a graph only the read-back ring moves on.
+TEST(GLDevice, FrameEndWritesStagedDataBetweenRecordingAndReplay)
+{
+    GLRecordingFake fake;
+    GLGraphicsContext* context = GLGraphicsContext::create();
+    gfx::Buffer* buffer = context->device->createBuffer(gfx::BufferUsage::Uniform, 16);
+    gfx::MemoryBlock* block = context->device->allocateMemory(1, &buffer, 0, nullptr);
+    StepGraph graph;
+    const uint8_t bytes[4] = {};
+    const std::vector<std::string> expected = {"graph: reset",  "graph: stage callbacks", "glBufferSubData",
+                                               "graph: replay", "graph: frame hooks",     "glFenceSync"};
+
+    context->queue->setRenderGraph(&graph);
+    context->beginFrame();
+    context->device->updateBuffer(buffer, 0, 4, bytes);
+    fake.clear();
+    context->endFrame();
+    std::vector<std::string> steps;
+    for (const std::string& name : fake.names())
+        if (name.rfind("graph:", 0) == 0 || name == "glBufferSubData" || name == "glFenceSync")
+            steps.push_back(name);
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(context->device->getReadbackSlot(), 1u);
+
+    context->queue->setRenderGraph(nullptr);
+    context->beginFrame();
+    fake.clear();
+    context->endFrame();
+    EXPECT_EQ(fake.names(), std::vector<std::string>{"glFenceSync"});
+    EXPECT_EQ(context->device->getReadbackSlot(), 0u);
+
+    context->device->freeMemory(block);
+    context->device->destroyBuffer(buffer);
+    GLGraphicsContext::destroy(context);
 }
