@@ -63,13 +63,6 @@ uint32_t minFilter(uint32_t mipmapMode, uint32_t filter)
     }
 }
 
-uint32_t compareFunction(uint32_t op)
-{
-    constexpr uint32_t functions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
-                                      GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
-    return op < 7 ? functions[op] : GL_ALWAYS;
-}
-
 const char* unsupportedReason(uint32_t code)
 {
     return glutil::glPixelFormat(code).internalFormat == 0 ? "has no OpenGL format"
@@ -359,7 +352,7 @@ gfx::Sampler* GLDevice::createSampler(const gfx::SamplerDesc& desc)
     if (desc.compareEnable)
     {
         gl.SamplerParameteri(name, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        gl.SamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GLint(compareFunction(desc.compareOp)));
+        gl.SamplerParameteri(name, GL_TEXTURE_COMPARE_FUNC, GLint(glutil::compareFunction(desc.compareOp)));
     }
     if (desc.anisotropyEnable && desc.maxAnisotropy > 0.0f && caps.maxAnisotropy > 0.0f)
         gl.SamplerParameterf(name, GL_TEXTURE_MAX_ANISOTROPY,

@@ -122,4 +122,11 @@ uint64_t levelByteSize(uint32_t code, uint64_t width, uint64_t height, uint64_t 
     return gfx::textureLevelSize(code, width, height, depth).value_or(0);
 }
 
+uint32_t compareFunction(uint32_t compareOp)
+{
+    constexpr uint32_t functions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
+                                      GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
+    return compareOp < 7 ? functions[compareOp] : GL_ALWAYS;
+}
+
 } // namespace glutil

@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's pixel-format codes as OpenGL formats, and the texture target of an image.
+// The engine's codes as OpenGL values: pixel formats, texture targets, compare operations.
 
 #include <cstdint>
 
@@ -35,5 +35,8 @@ bool isThreeDimensionalTarget(uint32_t target);
 // Bytes one level of w x h x d texels of the code occupies, tightly packed (whole blocks for
 // block-compressed codes); 0 for a code without a byte size (94, 95 and undefined codes).
 uint64_t levelByteSize(uint32_t code, uint64_t width, uint64_t height, uint64_t depth);
+
+// GL_NEVER to GL_GEQUAL for the compare operations 0 to 6; GL_ALWAYS for any other value.
+uint32_t compareFunction(uint32_t compareOp);
 
 } // namespace glutil
