@@ -431,7 +431,10 @@ gfx::MemoryBlock* GLDevice::allocateMemory(uint64_t bufferCount, gfx::Buffer* co
         {
             buffers[i]->name = names[i];
             gl.BindBuffer(GL_ARRAY_BUFFER, names[i]);
-            gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(buffers[i]->size), nullptr, GL_STATIC_DRAW);
+            // Per-frame buffers are rewritten every frame; the driver is told so.
+            const bool perFrame = buffers[i]->usage & gfx::BufferUsage::PerFrame;
+            gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(buffers[i]->size), nullptr,
+                          perFrame ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
             block->buffers.push_back(buffers[i]);
         }
     }

@@ -7,7 +7,12 @@
 void GLQueue::submitFrame()
 {
     if (!graph)
+    {
+        // Nothing to record or replay, but the frame's staged data still reaches its buffers rather
+        // than piling up.
+        device->flushStagedUpdates();
         return;
+    }
     graph->resetFrame();
     graph->runStageCallbacks();
     device->flushStagedUpdates();

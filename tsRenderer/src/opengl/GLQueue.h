@@ -12,7 +12,7 @@ class GLQueue : public gfx::Queue
     explicit GLQueue(GLDevice* device) : device(device) {}
 
     // The end of a frame: the graph's stage callbacks, the device's staged buffer writes, the replay
-    // of the recorded lists and the external targets' hooks. Nothing without a graph.
+    // of the recorded lists and the external targets' hooks. Without a graph only the staged writes.
     void submitFrame();
     void setRenderGraph(GLFrameGraph* renderGraph) { graph = renderGraph; }
     GLFrameGraph* getRenderGraph() const { return graph; }

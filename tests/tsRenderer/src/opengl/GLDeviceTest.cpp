@@ -325,7 +325,7 @@ class StepGraph : public GLFrameGraph
 } // namespace
 
 // A frame's end: the stage callbacks record, then the frame's staged data is written, then the lists
-// are replayed and the targets' hooks run; without a graph only the read-back ring moves on.
+// are replayed and the targets' hooks run; without a graph the staged data is written all the same.
 TEST(GLDevice, FrameEndWritesStagedDataBetweenRecordingAndReplay)
 {
     GLRecordingFake fake;
@@ -351,9 +351,10 @@ TEST(GLDevice, FrameEndWritesStagedDataBetweenRecordingAndReplay)
 
     context->queue->setRenderGraph(nullptr);
     context->beginFrame();
+    context->device->updateBuffer(buffer, 0, 4, bytes);
     fake.clear();
     context->endFrame();
-    EXPECT_EQ(fake.names(), std::vector<std::string>{"glFenceSync"});
+    EXPECT_EQ(fake.names(), (std::vector<std::string>{"glBindBuffer", "glBufferSubData", "glFenceSync"}));
     EXPECT_EQ(context->device->getReadbackSlot(), 0u);
 
     context->device->freeMemory(block);
