@@ -151,6 +151,20 @@ inline Mat4 perspective(float fovY, float aspect, float nearPlane, float farPlan
     return r;
 }
 
+// Orthographic projection of the box min..max: x and y to -1..1, z = max.z (the side nearest the
+// viewer, who looks along -z) to -1 and z = min.z to +1.
+inline Mat4 orthographic(const float min[3], const float max[3])
+{
+    Mat4 r;
+    r.m[0] = 2.0f / (max[0] - min[0]);
+    r.m[5] = 2.0f / (max[1] - min[1]);
+    r.m[10] = -2.0f / (max[2] - min[2]);
+    r.m[12] = -(max[0] + min[0]) / (max[0] - min[0]);
+    r.m[13] = -(max[1] + min[1]) / (max[1] - min[1]);
+    r.m[14] = (max[2] + min[2]) / (max[2] - min[2]);
+    return r;
+}
+
 // Not normalised here: callers pass unit quaternions.
 inline Mat4 matrixFromQuat(const Quaternion& q)
 {
