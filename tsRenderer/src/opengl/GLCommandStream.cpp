@@ -197,6 +197,13 @@ void GLCommandWriter::drawElements(uint32_t mode, uint32_t count, uint32_t index
     record(GLCommandOp::DrawElements, mode, count, indexType, byteOffset);
 }
 
+void GLCommandWriter::drawElementsCounted(uint32_t mode, uint32_t count, uint32_t indexType, uint64_t byteOffset,
+                                          const uint32_t* instanceCount)
+{
+    record(GLCommandOp::DrawElementsCounted, mode, count, indexType, byteOffset,
+           static_cast<uint64_t>(reinterpret_cast<uintptr_t>(instanceCount)));
+}
+
 void GLCommandWriter::dispatchCompute(uint32_t x, uint32_t y, uint32_t z)
 {
     record(GLCommandOp::DispatchCompute, x, y, z);
@@ -503,6 +510,15 @@ void GLCommandReplayer::executeNext()
         uint32_t mode = readU32(), count = readU32(), type = readU32();
         uint64_t offset = readU64();
         gl.DrawElements(mode, int32_t(count), type, reinterpret_cast<const void*>(uintptr_t(offset)));
+        break;
+    }
+    case GLCommandOp::DrawElementsCounted:
+    {
+        uint32_t mode = readU32(), count = readU32(), type = readU32();
+        uint64_t offset = readU64(), word = readU64();
+        const auto* instanceCount = reinterpret_cast<const uint32_t*>(uintptr_t(word));
+        if (instanceCount && *instanceCount != 0)
+            gl.DrawElements(mode, int32_t(count), type, reinterpret_cast<const void*>(uintptr_t(offset)));
         break;
     }
     case GLCommandOp::DispatchCompute:

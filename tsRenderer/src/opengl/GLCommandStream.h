@@ -68,9 +68,12 @@ enum class GLCommandOp : uint32_t
     ClearBufferuiv = 50,
     ClearBufferfv = 51,
     BufferSubData = 52, // u32 buffer, u64 offset, u64 size, then size bytes: bound to GL_COPY_WRITE_BUFFER
+    // DrawElements's arguments, then the u64 address of an instance-count word: the draw is issued only
+    // when the word is not 0 at replay (indirect draws recorded once, whose counts change every frame).
+    DrawElementsCounted = 53,
 };
 
-constexpr uint32_t GLCommandOpCount = 53;
+constexpr uint32_t GLCommandOpCount = 54;
 constexpr uint32_t GLMaxInlineDrawBuffers = 32;
 
 // Bytes of the inline clear values behind a clear record of that buffer.
@@ -143,6 +146,9 @@ class GLCommandWriter
     void bindImageTexture(uint32_t unit, uint32_t texture, uint32_t level, bool layered, uint32_t layer,
                           uint32_t access, uint32_t format);
     void drawElements(uint32_t mode, uint32_t count, uint32_t indexType, uint64_t byteOffset);
+    // The word must outlive the list.
+    void drawElementsCounted(uint32_t mode, uint32_t count, uint32_t indexType, uint64_t byteOffset,
+                             const uint32_t* instanceCount);
     void dispatchCompute(uint32_t x, uint32_t y, uint32_t z);
     void bindFramebuffer(uint32_t target, uint32_t framebuffer);
     void texParameteri(uint32_t target, uint32_t parameter, int32_t value);
@@ -182,7 +188,7 @@ class GLCommandReplayer : public ts::CommandStreamReader
     {
     }
 
-    // Reads one record and issues its call. An opcode above 52 consumes only its own word; a record
+    // Reads one record and issues its call. An opcode above 53 consumes only its own word; a record
     // whose inline data runs past the end of the list is consumed without a call.
     void executeNext();
     void executeAll();

@@ -1,105 +1,140 @@
-// The gfx operations of the OpenGL render graph and its pipelines. They come with the OpenGL render
-// graph; until then each one says so with an Error line and does nothing.
+// The gfx operations of the OpenGL render graph, its pipelines and recording.
 
-#include "app/Logger.h"
 #include "gfx/Gfx.h"
+#include "opengl/GLPipelines.h"
+#include "opengl/GLQueue.h"
+#include "opengl/GLRecording.h"
+#include "opengl/GLRenderGraph.h"
+
+#include <algorithm>
 
 namespace gfx
 {
 
 namespace
 {
-void notBuilt(const char* operation)
+GLGraphicsPipeline* glPipeline(GraphicsPipeline* pipeline)
 {
-    Logger::instance().log(LogLevel::Error, 2048, "OpenGL back end: %s is not available yet", operation);
+    return static_cast<GLGraphicsPipeline*>(pipeline);
 }
 } // namespace
 
-RenderGraph* createRenderGraph(Queue*, uint32_t)
+// Recordings are always command streams here: the flag has no effect.
+RenderGraph* createRenderGraph(Queue* queue, uint32_t useCommandStreams)
 {
-    notBuilt("createRenderGraph");
-    return nullptr;
+    return new GLRenderGraph(static_cast<GLQueue*>(queue)->device, useCommandStreams);
 }
 
-void destroyRenderGraph(Queue*, RenderGraph*)
+void destroyRenderGraph(Queue* queue, RenderGraph* graph)
 {
-    notBuilt("destroyRenderGraph");
+    auto* glQueue = static_cast<GLQueue*>(queue);
+    if (glQueue && glQueue->getRenderGraph() == graph)
+        glQueue->setRenderGraph(nullptr);
+    delete static_cast<GLRenderGraph*>(graph);
 }
 
-bool compileRenderGraph(RenderGraph*)
+bool compileRenderGraph(RenderGraph* graph)
 {
-    notBuilt("compileRenderGraph");
-    return false;
+    return static_cast<GLRenderGraph*>(graph)->compile();
 }
 
-GraphicsPipeline* createGraphicsPipeline(GraphicsPass*, GraphicsPipelineDesc, uint32_t, const SetLayoutRef*,
-                                         ShaderPair, VertexInputDesc)
+GraphicsPipeline* createGraphicsPipeline(GraphicsPass* pass, GraphicsPipelineDesc desc, uint32_t setLayoutCount,
+                                         const SetLayoutRef* setLayouts, ShaderPair shaders,
+                                         VertexInputDesc vertexInput)
 {
-    notBuilt("createGraphicsPipeline");
-    return nullptr;
+    auto* glPass = static_cast<GLGraphicsPass*>(pass);
+    GLGraphicsPipeline* pipeline =
+        glpipe::createGraphicsPipeline(glPass, glDeviceOf(pass)->capabilities(), desc, setLayoutCount, setLayouts,
+                                       shaders, vertexInput);
+    if (pipeline)
+        glPass->pipelines.push_back(pipeline);
+    return pipeline;
 }
 
-void destroyGraphicsPipeline(GraphicsPass*, GraphicsPipeline*)
+// Graphics pipelines live as long as their pass.
+void destroyGraphicsPipeline(GraphicsPass*, GraphicsPipeline*) {}
+
+void setDynamicStates(GraphicsPipeline* pipeline, const DynamicState* states)
 {
-    notBuilt("destroyGraphicsPipeline");
+    if (pipeline)
+        glPipeline(pipeline)->dynamicStates = states;
 }
 
-void setDynamicStates(GraphicsPipeline*, const DynamicState*)
+ComputePipeline* createComputePipeline(ComputePass* pass, ShaderModule* shader, DescriptorSetLayout* const* layouts,
+                                       uint32_t layoutCount, uint32_t localSizeX, uint32_t localSizeY,
+                                       uint32_t localSizeZ)
 {
-    notBuilt("setDynamicStates");
+    auto* glPass = static_cast<GLComputePass*>(pass);
+    GLComputePipeline* pipeline =
+        glpipe::createComputePipeline(glPass, shader, layouts, layoutCount, localSizeX, localSizeY, localSizeZ);
+    if (pipeline)
+        glPass->pipelines.push_back(pipeline);
+    return pipeline;
 }
 
-ComputePipeline* createComputePipeline(ComputePass*, ShaderModule*, DescriptorSetLayout* const*, uint32_t,
-                                       uint32_t, uint32_t, uint32_t)
+void destroyComputePipeline(ComputePass* pass, ComputePipeline* pipeline)
 {
-    notBuilt("createComputePipeline");
-    return nullptr;
+    auto* glCompute = static_cast<GLComputePipeline*>(pipeline);
+    if (pass)
+    {
+        std::vector<GLComputePipeline*>& listed = static_cast<GLComputePass*>(pass)->pipelines;
+        listed.erase(std::remove(listed.begin(), listed.end(), glCompute), listed.end());
+    }
+    glpipe::destroyComputePipeline(glCompute);
 }
 
-void destroyComputePipeline(ComputePass*, ComputePipeline*)
+CommandList* beginRecording(GraphicsPass* pass)
 {
-    notBuilt("destroyComputePipeline");
+    return static_cast<GLGraphicsPass*>(pass)->pool.next();
 }
 
-CommandList* beginRecording(GraphicsPass*)
+CommandList* beginComputeRecording(ComputePass* pass)
 {
-    notBuilt("beginRecording");
-    return nullptr;
+    return static_cast<GLComputePass*>(pass)->pool.next();
 }
 
-CommandList* beginComputeRecording(ComputePass*)
+void recordDraws(GraphicsPipeline* pipeline, CommandList* list, uint64_t drawCount, const uint32_t* indexCounts,
+                 Buffer* const* vertexBuffers, Buffer* const* indexBuffers, DescriptorSet* const* sets,
+                 const uint32_t* dynamicOffsets, const uint32_t* firstIndices, const uint32_t* vertexOffsets)
 {
-    notBuilt("beginComputeRecording");
-    return nullptr;
+    if (!pipeline || !list)
+        return; // a pipeline that failed to build draws nothing
+    glrecord::recordDraws(*glPipeline(pipeline), *list, drawCount, indexCounts, vertexBuffers, indexBuffers, sets,
+                          dynamicOffsets, firstIndices, vertexOffsets);
 }
 
-void recordDraws(GraphicsPipeline*, CommandList*, uint64_t, const uint32_t*, Buffer* const*, Buffer* const*,
-                 DescriptorSet* const*, const uint32_t*, const uint32_t*, const uint32_t*)
+void recordIndirectDraws(GraphicsPipeline* pipeline, CommandList* list, uint64_t drawCount,
+                         const uint32_t* indexCounts, Buffer* const* vertexBuffers, Buffer* const* indexBuffers,
+                         DescriptorSet* const* sets, const uint32_t* dynamicOffsets,
+                         IndirectDrawBuffer* indirectBuffer, uint64_t firstRecord)
 {
-    notBuilt("recordDraws");
+    if (!pipeline || !list || !indirectBuffer || firstRecord + drawCount > indirectBuffer->instanceCounts.size())
+        return;
+    glrecord::recordIndirectDraws(*glPipeline(pipeline), *list, drawCount, indexCounts, vertexBuffers,
+                                  indexBuffers, sets, dynamicOffsets,
+                                  indirectBuffer->instanceCounts.data() + firstRecord);
 }
 
-void recordIndirectDraws(GraphicsPipeline*, CommandList*, uint64_t, const uint32_t*, Buffer* const*,
-                         Buffer* const*, DescriptorSet* const*, const uint32_t*, IndirectDrawBuffer*,
-                         uint64_t)
+void recordDispatch(ComputePipeline* pipeline, CommandList* list, uint32_t groupsX, uint32_t groupsY,
+                    uint32_t groupsZ, uint32_t setCount, DescriptorSet* const* sets, uint32_t dynamicOffsetCount,
+                    const uint32_t* dynamicOffsets)
 {
-    notBuilt("recordIndirectDraws");
+    if (!pipeline || !list)
+        return;
+    glrecord::recordDispatch(*static_cast<GLComputePipeline*>(pipeline), *list, groupsX, groupsY, groupsZ,
+                             setCount, sets, dynamicOffsetCount, dynamicOffsets);
 }
 
-void recordDispatch(ComputePipeline*, CommandList*, uint32_t, uint32_t, uint32_t, uint32_t,
-                    DescriptorSet* const*, uint32_t, const uint32_t*)
+void executeRecording(GraphicsPass* pass, CommandList* list)
 {
-    notBuilt("recordDispatch");
+    if (list)
+        static_cast<GLGraphicsPass*>(pass)->replayList.push_back(list);
 }
 
-void executeRecording(GraphicsPass*, CommandList*)
+void executeComputeRecording(ComputePass* pass, CommandList* list)
 {
-    notBuilt("executeRecording");
-}
-
-void executeComputeRecording(ComputePass*, CommandList*)
-{
-    notBuilt("executeComputeRecording");
+    if (list)
+        static_cast<GLComputePass*>(pass)->replayList.push_back(list);
 }
 
 } // namespace gfx

@@ -162,7 +162,7 @@ TEST(GLCommandStream, UnknownAndTruncatedRecordsIssueNothing)
     GLRecordingFake fake;
     GLCommandList list;
     GLCommandWriter writer(list);
-    writer.record(static_cast<GLCommandOp>(53));
+    writer.record(static_cast<GLCommandOp>(GLCommandOpCount));
     writer.enable(GL_BLEND);
     writer.record(GLCommandOp::BufferSubData, uint32_t(9), uint64_t(0), uint64_t(1000));
     replayCommandList(nullptr, list);
