@@ -237,6 +237,9 @@ bool VulkanContext::createDevice()
     enabledFeatures.textureCompressionBC = supported.textureCompressionBC;
     // Depth-bounds tests are recorded only where this ends up enabled.
     enabledFeatures.depthBounds = supported.depthBounds;
+    // Fragment shaders may write storage images (passes with storage-image outputs); without the
+    // feature such a shader is invalid.
+    enabledFeatures.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
     if (!supported.samplerAnisotropy)
     {
         std::printf("PhysicalDevice doesnt support anisotropic filtering.");
