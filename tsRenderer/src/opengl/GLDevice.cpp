@@ -431,10 +431,10 @@ gfx::MemoryBlock* GLDevice::allocateMemory(uint64_t bufferCount, gfx::Buffer* co
         {
             buffers[i]->name = names[i];
             gl.BindBuffer(GL_ARRAY_BUFFER, names[i]);
-            // Per-frame buffers are rewritten every frame; the driver is told so.
-            const bool perFrame = buffers[i]->usage & gfx::BufferUsage::PerFrame;
-            gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(buffers[i]->size), nullptr,
-                          perFrame ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+            // Any buffer may be rewritten in a frame (per-frame buffers every frame, others through
+            // updateBuffer, such as the debug draw's meshes and the light lists): none is declared static,
+            // which drivers would answer with a warning at every such update.
+            gl.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(buffers[i]->size), nullptr, GL_DYNAMIC_DRAW);
             block->buffers.push_back(buffers[i]);
         }
     }

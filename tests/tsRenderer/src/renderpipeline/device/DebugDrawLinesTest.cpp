@@ -163,7 +163,7 @@ TEST_F(DebugDrawLinesTest, BoxesAndLinesAppearWhereTheCameraPutsThem)
         readBack(pipeline.markers->getOutputConnection(RoutineConnection{ConnectionSemantic::Color, 0}),
                  "debug_draw_markers");
 
-    const auto colourAt = [&](int x, int y) { return vktest::pixelAt(pixels, kWidth, x, y); };
+    const auto colourAt = [&](int x, int y) { return routinetest::pixelAt(pixels, kWidth, x, y); };
     const std::vector<uint8_t> redPixel{255, 0, 0, 255}, greenPixel{0, 255, 0, 255}, black{0, 0, 0, 255};
     const std::array<float, 2> boxCentre = project(view, boxAt), sphereCentre = project(view, sphereAt);
     EXPECT_EQ(colourAt(int(boxCentre[0]), int(boxCentre[1])), redPixel);

@@ -6,7 +6,6 @@
 #include "RenderCommon.h"
 #include "RoutineDeviceTest.h"
 #include "gfx/Gfx.h"
-#include "tsRenderer/src/vulkan/VulkanTestWindow.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +13,7 @@
 namespace
 {
 
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new vktest::DisplayEnvironment);
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
 
 using routinetest::RoutineDeviceTest;
 using namespace ts::content;

@@ -13,7 +13,6 @@
 #include "renderpipeline/VignetteRoutine.h"
 #include "scene/SceneMath.h"
 #include "tools/scenebuilder/PostProcessTextures.h"
-#include "tsRenderer/src/vulkan/VulkanTestWindow.h"
 
 #include <array>
 #include <cmath>
@@ -24,7 +23,7 @@
 namespace
 {
 
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new vktest::DisplayEnvironment);
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
 
 using routinetest::RoutineDeviceTest;
 using namespace ts::content;
@@ -259,7 +258,7 @@ class PostProcessRoutinesTest : public RoutineDeviceTest
         const gfx::Attachment* attachment = last->getOutputConnection(kColor);
         const gfx::AttachmentImage image =
             gfx::getAttachmentImage(attachment->producer, attachment->outputIndex);
-        const std::vector<uint8_t> bytes = vktest::readColorAttachment(device, image.view, width, height, 8);
+        const std::vector<uint8_t> bytes = routinetest::readColorAttachment(device, image.view, width, height, 8);
         renderer->releaseFrame();
 
         std::vector<float> values(bytes.size() / 2);
@@ -271,7 +270,7 @@ class PostProcessRoutinesTest : public RoutineDeviceTest
             values[i] = halfToFloat(half);
             shown[i] = i % 4 == 3 ? 255 : uint8_t(std::lround(std::clamp(values[i], 0.0f, 1.0f) * 255));
         }
-        const std::string folder = std::string(CORVANE_BINARY_DIR) + "/tests/routines";
+        const std::string folder = routinetest::pictureFolder();
         mkdir(folder.c_str(), 0755);
         EXPECT_TRUE(testsupport::writePng(folder + "/" + picture + ".png", width, height, shown));
         return values;

@@ -1,11 +1,12 @@
 #pragma once
 
-// A routine test on the device: the window and Vulkan context, a registry with the test's effects
+// A routine test on the device (lavapipe or llvmpipe, RoutineTestBackend.h): the window and context, a registry with the test's effects
 // (packed, checked against their SPIR-V and loaded like a scene package's), a renderer, a pipeline
 // built with a read-back output, frames run with one view, and the result read back and saved as a
-// PNG under the build folder. Any validation message fails the test.
+// PNG under the build folder. Any validation or GL debug message fails the test.
 
 #include "Renderer.h"
+#include "RoutineTestBackend.h"
 #include "ResourceRegistry.h"
 #include "content/effects/EffectTable.h"
 #include "loader/AssetLoader.h"
@@ -14,7 +15,6 @@
 #include "scene/FrameConstants.h"
 #include "support/PngFile.h"
 #include "tools/packagewriter/PackageWriter.h"
-#include "tsRenderer/src/vulkan/VulkanReadBack.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,7 +24,7 @@
 namespace routinetest
 {
 
-class RoutineDeviceTest : public vktest::ValidatedTest
+class RoutineDeviceTest : public BackendTest
 {
   protected:
     void TearDown() override
@@ -37,7 +37,7 @@ class RoutineDeviceTest : public vktest::ValidatedTest
             registry->collectDestroyed();
         registry.reset();
         device.close();
-        vktest::ValidatedTest::TearDown();
+        BackendTest::TearDown();
     }
 
     // The effects' shaders come from the content's compiled shaders and this folder's data/ ("test/...");
@@ -89,25 +89,25 @@ class RoutineDeviceTest : public vktest::ValidatedTest
         }
     }
 
-    // The attachment's pixels, also saved as <build>/tests/routines/<name>.png.
+    // The attachment's pixels, also saved as <build>/tests/routines(-opengl)/<name>.png.
     std::vector<uint8_t> readBack(gfx::Attachment* attachment, const std::string& name)
     {
         const gfx::AttachmentImage image =
             gfx::getAttachmentImage(attachment->producer, attachment->outputIndex);
         std::vector<uint8_t> pixels =
-            vktest::readColorAttachment(device, image.view, image.width, image.height);
-        const std::string folder = std::string(CORVANE_BINARY_DIR) + "/tests/routines";
+            readColorAttachment(device, image.view, image.width, image.height);
+        const std::string folder = routinetest::pictureFolder();
         mkdir(folder.c_str(), 0755);
         EXPECT_TRUE(testsupport::writePng(folder + "/" + name + ".png", image.width, image.height, pixels));
         return pixels;
     }
 
-    vktest::TestDevice device;
+    TestDevice device;
     std::unique_ptr<ts::ResourceRegistry> registry;
     std::istringstream packageStream;
     std::unique_ptr<ts::AssetLoader> loader;
     std::unique_ptr<Renderer> renderer;
-    vktest::ReadBackTarget readBackTarget;
+    ReadBackTarget readBackTarget;
     RenderTargetOutput output{&readBackTarget.target};
 };
 
