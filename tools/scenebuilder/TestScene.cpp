@@ -224,11 +224,10 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
     package.vertexLayouts = {{{52 /* R32G32B32Float */, 52, 51 /* R32G32Float */}}};
     package.meshes = {makePlane(0, 10.f), makeBox(0), makeSphere(0, 16, 24)};
 
+    // The shadow casters come with the shadow-map routine's effects.
     package.effects = {
         makeEffect(writer.string("opaque"), 0, 1, true),
-        makeEffect(writer.string("shadowCaster"), 2, kNoIndex, false),
         makeEffect(writer.string("zPrePass"), 2, kNoIndex, false),
-        makeEffect(writer.string("shadowCasterFoliage"), 3, 4, true),
         makeEffect(writer.string("zPrePassFoliage"), 3, 4, true),
     };
 

@@ -6,8 +6,12 @@
 void makeObjectSets(ts::ResourceRegistry* registry, const RenderSet& set, uint64_t view,
                     const RenderBatch* batches, uint64_t batchCount, ObjectSetMap& objectSets)
 {
-    const UniformRecordBuffer& items = *set.objectRecords;
-    const UniformRecordBuffer& views = *set.viewRecords[view];
+    makeObjectSets(registry, *set.objectRecords, *set.viewRecords[view], batches, batchCount, objectSets);
+}
+
+void makeObjectSets(ts::ResourceRegistry* registry, const UniformRecordBuffer& items, const UniformRecordBuffer& views,
+                    const RenderBatch* batches, uint64_t batchCount, ObjectSetMap& objectSets)
+{
     for (uint64_t b = 0; b < batchCount; ++b)
     {
         auto* effect = reinterpret_cast<ts::Effect*>(batches[b].key);

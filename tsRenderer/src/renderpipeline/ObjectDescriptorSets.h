@@ -18,5 +18,8 @@ using ObjectSetMap = std::unordered_map<ts::Effect*, gfx::DescriptorSet*>;
 // Makes the object set of every batch's effect that has none yet (and has set-1 bindings).
 void makeObjectSets(ts::ResourceRegistry* registry, const RenderSet& set, uint64_t view,
                     const RenderBatch* batches, uint64_t batchCount, ObjectSetMap& objectSets);
+// The same with the records of binding 1 given (the shadow maps' light-space records).
+void makeObjectSets(ts::ResourceRegistry* registry, const UniformRecordBuffer& items, const UniformRecordBuffer& views,
+                    const RenderBatch* batches, uint64_t batchCount, ObjectSetMap& objectSets);
 // Gives every object set back to its effect and empties the map.
 void freeObjectSets(ObjectSetMap& objectSets);

@@ -16,6 +16,7 @@
 #include "support/PngFile.h"
 #include "tools/packagewriter/PackageWriter.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
@@ -41,10 +42,11 @@ class RoutineDeviceTest : public BackendTest
     }
 
     // The effects' shaders come from the content's compiled shaders and this folder's data/ ("test/...");
-    // the textures are stored under their names.
+    // the textures are stored under their names; addContent may add more (meshes, layouts) first.
     void open(uint32_t windowWidth, uint32_t windowHeight,
               const std::vector<ts::content::EffectDesc>& effects,
-              const std::vector<std::pair<std::string, ts::PackageTexture>>& textures = {})
+              const std::vector<std::pair<std::string, ts::PackageTexture>>& textures = {},
+              const std::function<void(ts::AssetPackage&)>& addContent = {})
     {
         ASSERT_TRUE(device.open(windowWidth, windowHeight));
         registry = std::make_unique<ts::ResourceRegistry>(device.dev());
@@ -58,6 +60,8 @@ class RoutineDeviceTest : public BackendTest
             package.textures.back().header.nameIndex = static_cast<uint32_t>(package.strings.size());
             package.strings.push_back(name);
         }
+        if (addContent)
+            addContent(package);
         std::string error;
         ASSERT_TRUE(ts::content::appendEffects(package, effects,
                                                {CORVANE_SHADER_DIR, CORVANE_TEST_SHADER_DIR}, &error))
