@@ -4,6 +4,9 @@
 // forms run: the lights in storage buffers and in uniform buffers.
 
 #include "RoutineDeviceTest.h"
+
+#ifndef CORVANE_ROUTINE_TEST_GL
+
 #include "DescriptorSetAllocator.h"
 #include "Effect.h"
 #include "LightManager.h"
@@ -13,7 +16,6 @@
 #include "renderpipeline/ClearRoutine.h"
 #include "renderpipeline/ClusteredLightCullerRoutine.h"
 #include "scene/ClipSpaceCorrection.h"
-#include "tsRenderer/src/vulkan/VulkanTestWindow.h"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +27,7 @@
 namespace
 {
 
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new vktest::DisplayEnvironment);
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
 
 using routinetest::RoutineDeviceTest;
 
@@ -332,3 +334,5 @@ TEST_F(LightCullingDeviceTest, UniformLightBuffersGiveTheSameListsAtEveryWorkGro
 }
 
 } // namespace
+
+#endif

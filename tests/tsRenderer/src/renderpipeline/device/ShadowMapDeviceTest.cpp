@@ -14,7 +14,6 @@
 #include "renderpipeline/ShadowMapRoutine.h"
 #include "scene/ClipSpaceCorrection.h"
 #include "tools/scenebuilder/MeshGenerator.h"
-#include "tsRenderer/src/vulkan/VulkanTestWindow.h"
 
 #include <array>
 #include <cmath>
@@ -23,7 +22,7 @@
 namespace
 {
 
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new vktest::DisplayEnvironment);
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
 
 using routinetest::RoutineDeviceTest;
 
@@ -190,7 +189,7 @@ TEST_F(ShadowMapDeviceTest, BoxOverPlaneCastsItsShadowIntoTheCascadeThatCoversIt
 
     const gfx::Attachment* output = pipeline.view->getOutputConnection({ConnectionSemantic::Color, 0});
     const gfx::AttachmentImage image = gfx::getAttachmentImage(output->producer, output->outputIndex);
-    const std::vector<uint8_t> bytes = vktest::readColorAttachment(device, image.view, 3 * kMapSize, kMapSize, 8);
+    const std::vector<uint8_t> bytes = routinetest::readColorAttachment(device, image.view, 3 * kMapSize, kMapSize, 8);
     std::vector<float> depths(3 * kMapSize * kMapSize);
     std::vector<uint8_t> picture(depths.size() * 4, 255);
     for (size_t p = 0; p < depths.size(); ++p)
@@ -202,7 +201,7 @@ TEST_F(ShadowMapDeviceTest, BoxOverPlaneCastsItsShadowIntoTheCascadeThatCoversIt
         const float shade = std::clamp((depths[p] - 0.8f) * 5.0f, 0.0f, 1.0f);
         picture[p * 4] = picture[p * 4 + 1] = picture[p * 4 + 2] = static_cast<uint8_t>(shade * 255);
     }
-    const std::string folder = std::string(CORVANE_BINARY_DIR) + "/tests/routines";
+    const std::string folder = routinetest::pictureFolder();
     mkdir(folder.c_str(), 0755);
     EXPECT_TRUE(testsupport::writePng(folder + "/shadow_cascades.png", 3 * kMapSize, kMapSize, picture));
 
