@@ -5,7 +5,8 @@
 // with GL debug output; any message fails the test either way. Both give:
 // - DisplayEnvironment: GLFW for the whole program;
 // - BackendTest: the test base that fails a test on any message;
-// - TestDevice: open(width, height), close(), dev(), graphics (beginFrame, endFrame, queue);
+// - TestDevice: open(width, height), close(), dev(), readBuffer(buffer, offset, size), graphics
+//   (beginFrame, endFrame, queue);
 // - ReadBackTarget: an external target whose image stays readable;
 // - readColorAttachment(device, view, width, height, bytesPerPixel): the attachment's pixels after the
 //   frames so far, first row in memory first (the picture's top row in both back ends);
@@ -50,6 +51,16 @@ class TestDevice
             gfx::waitIdle(graphics->queue);
     }
     gfx::Device* dev() { return graphics->device; }
+
+    // The buffer's bytes after the work so far.
+    std::vector<uint8_t> readBuffer(gfx::Buffer* buffer, uint64_t offset, uint64_t size)
+    {
+        gl.MemoryBarrier(GL_ALL_BARRIER_BITS);
+        std::vector<uint8_t> bytes(size);
+        gl.BindBuffer(GL_COPY_READ_BUFFER, buffer->name);
+        gl.GetBufferSubData(GL_COPY_READ_BUFFER, GLintptr(offset), GLsizeiptr(size), bytes.data());
+        return bytes;
+    }
 
     gltest::GLTestContext context;
     GLGraphicsContext* graphics = nullptr;
