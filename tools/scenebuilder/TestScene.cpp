@@ -189,9 +189,9 @@ enum Material : uint32_t
     GlazedMaterial
 };
 
-Vec3 cameraPosition(float t)
+Vec3 cameraPosition(float t, float loopSeconds)
 {
-    const float angle = 2.f * kPi * t / (kTestSceneFrameCount / kFramesPerSecond);
+    const float angle = 2.f * kPi * t / loopSeconds;
     return {11.f * std::sin(angle), 4.f + std::sin(angle * 2.f), 11.f * std::cos(angle)};
 }
 
@@ -204,7 +204,7 @@ const std::vector<std::string>& testSceneShaderFiles()
     return files;
 }
 
-AssetPackage buildTestScene(const TestSceneShaders& shaders)
+AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount)
 {
     AssetPackage package;
     SceneWriter writer(package);
@@ -274,7 +274,7 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
 
     const Vec3 focus{0, 1, 0};
     const uint32_t camera =
-        writer.node("MainCamera", cameraPosition(0), {1, 1, 1}, lookAt(cameraPosition(0), focus));
+        writer.node("MainCamera", cameraPosition(0, 1), {1, 1, 1}, lookAt(cameraPosition(0, 1), focus));
     const uint32_t focusNode = writer.node("MainCamera_v2_Focus", focus);
     CameraBlockHeader cameraRecord;
     cameraRecord.nodeIndex = camera;
@@ -297,8 +297,8 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
 
     // Timeline: the small box bobs through events of every frame; the second sphere goes out for a
     // third of the loop.
-    scene.timeline.resize(kTestSceneFrameCount);
-    for (uint32_t frame = 0; frame < kTestSceneFrameCount; ++frame)
+    scene.timeline.resize(frameCount);
+    for (uint32_t frame = 0; frame < frameCount; ++frame)
     {
         const auto height = [](uint32_t f)
         { return 3.f + std::sin(2.f * kPi * static_cast<float>(f) / 60.f); };
@@ -312,7 +312,7 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
         bob.to[1] = height(frame + 1);
         scene.timeline[frame].events.push_back(bob);
     }
-    for (const auto& [frame, enable] : {std::pair{40u, 0u}, std::pair{80u, 1u}})
+    for (const auto& [frame, enable] : {std::pair{frameCount / 3, 0u}, std::pair{frameCount * 2 / 3, 1u}})
     {
         TimelineEventRecord blink;
         blink.nodeIndex = blinkingSphere;
@@ -323,14 +323,14 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
     }
 
     // The camera circles the focus once per loop; the big sphere turns.
-    const float loopSeconds = kTestSceneFrameCount / kFramesPerSecond;
+    const float loopSeconds = static_cast<float>(frameCount) / kFramesPerSecond;
     PackageAnimationClip flight;
     flight.header.nodeIndex = camera;
     constexpr int kFlightKeys = 24;
     for (int k = 0; k <= kFlightKeys; ++k)
     {
         const float t = loopSeconds * static_cast<float>(k) / kFlightKeys;
-        const Vec3 p = cameraPosition(t);
+        const Vec3 p = cameraPosition(t, loopSeconds);
         const Quaternion q = lookAt(p, focus);
         flight.positionKeys.push_back({t, {p.x, p.y, p.z}});
         flight.rotationKeys.push_back({t, {q.x, q.y, q.z, q.w}});
@@ -349,7 +349,7 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders)
 
     // Clips start as the loop leaves frame 0 and stop as it leaves the last frame, so that a new loop
     // never finds them running twice.
-    scene.animationFrames.resize(kTestSceneFrameCount);
+    scene.animationFrames.resize(frameCount);
     scene.animationFrames.front().changes = {{0, ClipChangeRecord::Start}, {1, ClipChangeRecord::Start}};
     scene.animationFrames.back().changes = {{0, ClipChangeRecord::Stop}, {1, ClipChangeRecord::Stop}};
     return package;

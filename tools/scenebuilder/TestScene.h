@@ -27,6 +27,8 @@ struct TestSceneShaders
 // The shader file names in the compiled shader folder, in the order of TestSceneShaders.
 const std::vector<std::string>& testSceneShaderFiles();
 
-AssetPackage buildTestScene(const TestSceneShaders& shaders);
+// frameCount: the timeline's length at 60 frames a second (a longer loop gives a benchmark run more
+// measured frames; the camera still circles once per loop).
+AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount = kTestSceneFrameCount);
 
 } // namespace ts::content

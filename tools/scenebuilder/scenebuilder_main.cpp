@@ -1,17 +1,30 @@
-// scenebuilder <compiled shader folder> <output package>: writes the test scene package with every
-// routine's effects; writes nothing when an effect disagrees with its SPIR-V.
+// scenebuilder <compiled shader folder> <output package> [timeline frames]: writes the test scene
+// package with every routine's effects; writes nothing when an effect disagrees with its SPIR-V.
 
 #include "content/effects/EffectTable.h"
 #include "tools/packagewriter/PackageWriter.h"
 #include "tools/scenebuilder/TestScene.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    uint32_t frameCount = ts::content::kTestSceneFrameCount;
+    if (argc == 4)
     {
-        std::fprintf(stderr, "usage: scenebuilder <compiled shader folder> <output package>\n");
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(argv[3], &end, 10);
+        if (*end != '\0' || value < 3 || value > 100000)
+        {
+            std::fprintf(stderr, "scenebuilder: the timeline needs 3 to 100000 frames, not \"%s\"\n", argv[3]);
+            return 2;
+        }
+        frameCount = static_cast<uint32_t>(value);
+    }
+    if (argc != 3 && argc != 4)
+    {
+        std::fprintf(stderr, "usage: scenebuilder <compiled shader folder> <output package> [timeline frames]\n");
         return 2;
     }
     ts::content::TestSceneShaders shaders;
@@ -28,7 +41,7 @@ int main(int argc, char** argv)
         }
     }
     std::string error;
-    ts::AssetPackage package = ts::content::buildTestScene(shaders);
+    ts::AssetPackage package = ts::content::buildTestScene(shaders, frameCount);
     if (!ts::content::appendEffects(package, ts::content::routineEffects(), {argv[1]}, &error))
     {
         std::fprintf(stderr, "scenebuilder: %s\n", error.c_str());
