@@ -25,6 +25,8 @@ class UIDropdownMenu : public UIElement
     // New options below the box (closed); the box shows the first.
     void setOptions(const std::vector<std::string>& optionTexts, const sf::Font& font);
     std::string getSelected() const { return selectedText.getString(); }
+    // The box shows the string, centred on its picture (the options do not change).
+    void showInBox(const std::string& string);
 
     void draw(sf::RenderWindow& window) override;
     void onClick(sf::Vector2f point) override;
@@ -38,8 +40,6 @@ class UIDropdownMenu : public UIElement
     UIButton arrowButton;
 
   private:
-    // The box shows the string centred on its picture; its hit rectangle includes the arrow.
-    void showInBox(const std::string& string);
     float boxWidth = 0;
 };
 

@@ -49,7 +49,8 @@ void mainBackground(Canvas& c, const PictureFonts& f)
     c.arc({1180, 980}, 700, 1, 275, 360, kWhite.withAlpha(0.04f));
     c.text(f.semibold, 30, "GPU Benchmark", 400, 88, kWhite);
     c.text(f.regular, 15, "Vulkan 1.0 and OpenGL 4.3 on the same engine", 400, 118, kMenuText);
-    c.text(f.regular, 12, "Corvane GPU 1.0", 400, 820, kMenuText.withAlpha(0.8f));
+    // The tests screen's page starts a row below its tabs: that row is the page's.
+    c.rectangle(400, 225, 900, 1, kPage);
 }
 
 void menuBackground(Canvas& c, const PictureFonts& f)
@@ -110,8 +111,8 @@ Draw menuButton(Icon icon, const std::string& label, int look)
         if (look == 2)
             c.rectangle(0, 0, 5, 63, kAccent);
         const Colour text = look == 0 ? kMenuText : kWhite;
-        drawIcon(c, icon, {62, 31.5f}, look == 2 ? kAccentLight : text);
-        c.text(look == 2 ? f.semibold : f.medium, 17, label, 96, 31.5f + Canvas::capHeight(f.medium, 17) / 2, text, 1);
+        drawIcon(c, icon, {58, 31.5f}, look == 2 ? kAccentLight : text);
+        c.text(look == 2 ? f.semibold : f.medium, 16, label, 90, 31.5f + Canvas::capHeight(f.medium, 16) / 2, text, 0.8f);
     };
 }
 
@@ -166,7 +167,6 @@ Draw filledButton(const std::string& label, bool hover, bool play = false)
 {
     return [=](Canvas& c, const PictureFonts& f) {
         const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
-        c.fill(kPage);
         c.rectangle(0, 0, w, h, hover ? kAccentLight : kAccent, 6);
         if (!play)
         {
@@ -184,7 +184,6 @@ Draw outlinedButton(const std::string& label, bool hover)
 {
     return [=](Canvas& c, const PictureFonts& f) {
         const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
-        c.fill(kPage);
         if (hover)
             c.rectangle(0, 0, w, h, kAccent, 6);
         else
@@ -213,22 +212,22 @@ Draw dropdownArrow(bool hover)
 Draw radio(const std::string& label, int look)
 {
     return [=](Canvas& c, const PictureFonts& f) {
-        c.fill(kPage);
-        const Point centre{7.5f, 8};
-        c.ring(centre, 7, 1.5f, look == 0 ? kBorder : kAccent);
+        const Point centre{6.5f, 8};
+        c.circle(centre, 6, kWhite);
+        c.ring(centre, 6, 1.5f, look == 0 ? kBorder : kAccent);
         if (look == 2)
-            c.circle(centre, 3.5f, kAccent);
+            c.circle(centre, 3, kAccent);
+        // Both labels of the row at the size that fits the longer one.
         float size = 12;
-        while (Canvas::measure(f.medium, size, label) > 37.5f)
-            size -= 0.5f;
-        c.text(f.medium, size, label, 17, 8 + Canvas::capHeight(f.medium, size) / 2, look == 2 ? kDark : kGrey);
+        while (Canvas::measure(f.medium, size, "Medium") > 39.5f)
+            size -= 0.25f;
+        c.text(f.medium, size, label, 15, 8 + Canvas::capHeight(f.medium, size) / 2, look == 2 ? kDark : kGrey);
     };
 }
 
 Draw toggle(bool on)
 {
     return [=](Canvas& c, const PictureFonts& f) {
-        c.fill(kPage);
         c.rectangle(0, 0, 58, 26, on ? kAccent : kBorder, 13);
         c.circle({on ? 45.f : 13.f, 13}, 10, kWhite);
         if (on)
