@@ -1,0 +1,183 @@
+// The launcher used as a person would: menu entries, a custom run on the real Vulkan runner, the
+// history's delete button, and the pop-up of a run that leaves no result. Every screen is checked
+// against the pictures it must show and saved under tests/launcher-screens of the build folder.
+
+#include "tests/launcher/e2e/LauncherSession.h"
+
+#include <gtest/gtest.h>
+
+namespace e2e
+{
+namespace
+{
+
+// Menu buttons: (y of the button, its picture key); a click lands in the middle of the button.
+struct MenuEntry
+{
+    const char* key;
+    int y;
+};
+constexpr MenuEntry kTests{"tests", 274}, kResults{"results", 338}, kAbout{"about", 402}, kHardware{"hwinfo", 465};
+
+bool shows(const Screenshot& shot, const std::string& picture, unsigned x, unsigned y, double share = 0.99)
+{
+    return matchOfPicture(shot, LauncherSession::picture(picture), x, y) >= share;
+}
+
+bool menuShows(const Screenshot& shot, const MenuEntry& entry)
+{
+    return shows(shot, std::string("leftmenu-") + entry.key + "-active", 0, static_cast<unsigned>(entry.y));
+}
+
+void openMenu(LauncherSession& session, const MenuEntry& entry)
+{
+    session.click(150, entry.y + 31);
+}
+
+size_t resultFiles(const fs::path& folder)
+{
+    size_t count = 0;
+    if (fs::exists(folder / "results"))
+        for (const auto& file : fs::directory_iterator(folder / "results"))
+            count += file.path().extension() == ".json";
+    return count;
+}
+
+TEST(LauncherEndToEnd, EveryMenuEntryShowsItsScreen)
+{
+    LauncherSession session;
+    ASSERT_TRUE(session.started()) << session.launcherLog();
+
+    // Start-up: the tests screen with the official test's tab pressed.
+    Screenshot shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
+    EXPECT_TRUE(menuShows(shot, kTests));
+    EXPECT_TRUE(shows(shot, "official_on", 400, 150));
+    EXPECT_TRUE(shows(shot, "custom_off", 702, 150));
+    EXPECT_TRUE(shows(shot, "button-run-official", 1035, 644));
+    LauncherSession::save(shot, "tests-official");
+
+    session.click(850, 187);
+    shot = session.waitFor([](const Screenshot& s) { return shows(s, "custom_on", 702, 150); });
+    EXPECT_TRUE(shows(shot, "custom_on", 702, 150));
+    EXPECT_TRUE(shows(shot, "official_off", 400, 150));
+    EXPECT_TRUE(shows(shot, "radio-high-on", 856, 544));
+    EXPECT_TRUE(shows(shot, "button-run-custom", 1035, 644));
+    LauncherSession::save(shot, "tests-custom");
+
+    session.click(1152, 187);
+    shot = session.waitFor([](const Screenshot& s) { return shows(s, "experience_on", 1004, 150); });
+    EXPECT_TRUE(shows(shot, "toggle-off", 749, 576));
+    EXPECT_TRUE(shows(shot, "button-run-experience", 985, 644));
+    LauncherSession::save(shot, "tests-experience");
+
+    // No result yet: the latest-result tab shows the "no results" picture over the whole page.
+    openMenu(session, kResults);
+    shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kResults); });
+    EXPECT_TRUE(menuShows(shot, kResults));
+    EXPECT_FALSE(menuShows(shot, kTests));
+    EXPECT_TRUE(shows(shot, "latest_result_on", 400, 150));
+    EXPECT_TRUE(shows(shot, "no-results", 400, 225));
+    LauncherSession::save(shot, "results-empty");
+
+    openMenu(session, kAbout);
+    shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kAbout); });
+    EXPECT_TRUE(shows(shot, "about-corvane", 807, 550));
+    EXPECT_TRUE(shows(shot, "button-corvanecom", 701, 650));
+    LauncherSession::save(shot, "about");
+
+    // The hardware screen: its rows are filled once the background task is done; the dark values
+    // then reach well past where "No data available" ends.
+    openMenu(session, kHardware);
+    shot = session.waitFor([](const Screenshot& s) {
+        return menuShows(s, kHardware) && countColour(s, 656, 283, 640, 120, {34, 34, 34}, 40) > 400;
+    });
+    EXPECT_TRUE(menuShows(shot, kHardware));
+    EXPECT_GT(countColour(shot, 656, 283, 640, 120, {34, 34, 34}, 40), 400u);
+    LauncherSession::save(shot, "hardware");
+
+    openMenu(session, kTests);
+    shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
+    EXPECT_TRUE(shows(shot, "experience_on", 1004, 150)); // the screen keeps its tab
+}
+
+TEST(LauncherEndToEnd, ACustomRunShowsItsScoreAndGraphAndItsHistoryRowDeletesItsFile)
+{
+    LauncherSession session;
+    ASSERT_TRUE(session.started()) << session.launcherLog();
+    session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
+
+    // Custom test at the resolution the drop-down shows (1280x720); the window blocks while it runs.
+    session.click(850, 187);
+    session.waitFor([](const Screenshot& s) { return shows(s, "custom_on", 702, 150); });
+    session.click(1143, 672);
+    Screenshot shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kResults); },
+                                      std::chrono::seconds(300));
+    ASSERT_TRUE(menuShows(shot, kResults)) << session.launcherLog();
+    EXPECT_EQ(resultFiles(session.folder()), 1u);
+    EXPECT_TRUE(shows(shot, "latest_result_on", 400, 150));
+    // The score, right-aligned at x 812, in dark text; the frame-time curve in its orange-red and
+    // the average line in blue inside the graph's 338 x 126 rectangle at (475, 537).
+    EXPECT_GT(countColour(shot, 600, 345, 212, 60, {34, 34, 34}, 30), 300u);
+    EXPECT_EQ(countColour(shot, 816, 345, 60, 60, {34, 34, 34}, 30), 0u);
+    EXPECT_GT(countColour(shot, 475, 537, 338, 127, {218, 54, 16}, 40), 300u);
+    // The average line is one pixel high and smoothed: a lighter blue across most of the width.
+    EXPECT_GT(countColour(shot, 475, 537, 338, 127, {110, 140, 230}, 60), 150u);
+    LauncherSession::save(shot, "results-latest");
+
+    // Page 2: the run's hardware, where page 1 has no dark text (the memory row's value).
+    const auto hardwareRows = [](const Screenshot& s) { return countColour(s, 656, 415, 400, 30, {34, 34, 34}, 40); };
+    EXPECT_EQ(hardwareRows(shot), 0u);
+    session.click(915 + 10, 707 + 10);
+    shot = session.waitFor([&](const Screenshot& s) { return hardwareRows(s) > 50; });
+    EXPECT_GT(hardwareRows(shot), 50u);
+    LauncherSession::save(shot, "results-hardware");
+
+    // History: one row; its delete button removes the file and the row.
+    session.click(1152, 187);
+    shot = session.waitFor([](const Screenshot& s) { return shows(s, "history_on", 1003, 150); });
+    EXPECT_TRUE(shows(shot, "history_on", 1003, 150));
+    EXPECT_TRUE(shows(shot, "history-delete", 464 + 750 - 24, 403, 0.95));
+    EXPECT_GT(countColour(shot, 476, 400, 700, 31, {77, 77, 77}, 30), 50u);
+    LauncherSession::save(shot, "results-history");
+
+    session.click(464 + 750 - 12, 403 + 12);
+    shot = session.waitFor([](const Screenshot& s) { return countColour(s, 476, 400, 700, 31, {77, 77, 77}, 30) == 0; });
+    EXPECT_EQ(countColour(shot, 476, 400, 700, 31, {77, 77, 77}, 30), 0u);
+    EXPECT_EQ(resultFiles(session.folder()), 0u);
+}
+
+TEST(LauncherEndToEnd, ARunThatWritesNoFileShowsTheFailurePopUp)
+{
+    LauncherSession session;
+    ASSERT_TRUE(session.started()) << session.launcherLog();
+    // A runner that ends at once without writing anything.
+    fs::remove(session.folder() / "binaries/CorvaneGPU_vk");
+    fs::create_symlink("/bin/true", session.folder() / "binaries/CorvaneGPU_vk");
+    session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
+
+    const auto popUpShown = [](const Screenshot& s) {
+        return s.at(449, 450).r > 200 && s.at(449, 450).g < 60 && shows(s, "close-button", 645, 500);
+    };
+    session.click(1143, 672);
+    Screenshot shot = session.waitFor(popUpShown);
+    ASSERT_TRUE(popUpShown(shot)) << session.launcherLog();
+    EXPECT_EQ(resultFiles(session.folder()), 0u);
+    // Outside the box the window is dimmed: the menu's dark grey is darker still.
+    EXPECT_LT(shot.at(20, 700).r + shot.at(20, 700).g + shot.at(20, 700).b, 3 * 16);
+    // The message's dark text in the box.
+    EXPECT_GT(countColour(shot, 460, 340, 480, 40, {0, 0, 0}, 60), 100u);
+    LauncherSession::save(shot, "failure-popup");
+
+    // While it is shown, the menu does not react; its close button ends it.
+    openMenu(session, kResults);
+    shot = session.waitFor(popUpShown, std::chrono::seconds(1));
+    EXPECT_TRUE(popUpShown(shot));
+    EXPECT_FALSE(shows(shot, "leftmenu-results-active", 0, 338, 0.5));
+    session.click(700, 525);
+    shot = session.waitFor([&](const Screenshot& s) { return !popUpShown(s); });
+    EXPECT_FALSE(popUpShown(shot));
+    EXPECT_TRUE(menuShows(shot, kTests));
+}
+
+} // namespace
+} // namespace e2e

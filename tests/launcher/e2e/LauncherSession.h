@@ -1,0 +1,263 @@
+#pragma once
+
+// One launcher under test: a working folder laid out as beside the programs (its "binaries",
+// "assets/textures", "assets/fonts" and a scene package under "assets/vzp"), the program started on a
+// private X display, its window moved to the screen's corner so that window and screen coordinates
+// agree, xdotool clicks and xwd screenshots.
+
+#include "support/ChildProcess.h"
+#include "support/PrivateDisplay.h"
+#include "support/WorkingFolder.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e
+{
+
+namespace fs = std::filesystem;
+
+struct Rgb
+{
+    int r = 0, g = 0, b = 0;
+};
+
+// A window's pixels, read from an xwd dump.
+struct Screenshot
+{
+    unsigned width = 0, height = 0;
+    std::vector<Rgb> pixels;
+
+    Rgb at(unsigned x, unsigned y) const { return pixels[y * width + x]; }
+    bool empty() const { return pixels.empty(); }
+};
+
+inline uint32_t bigEndian(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) | (uint32_t{bytes[offset + 2]} << 8) |
+           bytes[offset + 3];
+}
+
+// Reads the ZPixmap dumps xwd writes of a TrueColor window (32 bits a pixel); empty otherwise.
+inline Screenshot readXwd(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Screenshot shot;
+    if (bytes.size() < 100)
+        return shot;
+    const uint32_t headerSize = bigEndian(bytes, 0), width = bigEndian(bytes, 16), height = bigEndian(bytes, 20);
+    const uint32_t byteOrder = bigEndian(bytes, 28), bitsPerPixel = bigEndian(bytes, 44);
+    const uint32_t bytesPerLine = bigEndian(bytes, 48), colours = bigEndian(bytes, 76);
+    const uint32_t masks[3] = {bigEndian(bytes, 56), bigEndian(bytes, 60), bigEndian(bytes, 64)};
+    const size_t data = size_t{headerSize} + size_t{colours} * 12;
+    if (bitsPerPixel != 32 || bytes.size() < data + size_t{bytesPerLine} * height)
+        return shot;
+    const auto channel = [](uint32_t value, uint32_t mask) {
+        int shift = 0;
+        while (mask && !(mask & 1u))
+            mask >>= 1, ++shift;
+        return static_cast<int>((value >> shift) & 0xffu);
+    };
+    shot.width = width;
+    shot.height = height;
+    shot.pixels.resize(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            const uint8_t* p = &bytes[data + size_t{y} * bytesPerLine + size_t{x} * 4];
+            const uint32_t value = byteOrder == 0 ? (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0])
+                                                  : (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
+            shot.pixels[size_t{y} * width + x] = {channel(value, masks[0]), channel(value, masks[1]), channel(value, masks[2])};
+        }
+    return shot;
+}
+
+// The share of the picture's opaque pixels that the screenshot shows at (left, top), each channel
+// within tolerance. A sprite is drawn unscaled at whole pixels, so an opaque pixel comes out as it is.
+inline double matchOfPicture(const Screenshot& shot, const fs::path& picture, unsigned left, unsigned top,
+                             int tolerance = 6)
+{
+    sf::Image image;
+    if (!image.loadFromFile(picture.string()))
+        return 0;
+    size_t opaque = 0, matching = 0;
+    for (unsigned y = 0; y < image.getSize().y; ++y)
+        for (unsigned x = 0; x < image.getSize().x; ++x)
+        {
+            const sf::Color c = image.getPixel(x, y);
+            if (c.a != 255 || left + x >= shot.width || top + y >= shot.height)
+                continue;
+            ++opaque;
+            const Rgb s = shot.at(left + x, top + y);
+            if (std::abs(s.r - c.r) <= tolerance && std::abs(s.g - c.g) <= tolerance && std::abs(s.b - c.b) <= tolerance)
+                ++matching;
+        }
+    return opaque == 0 ? 0 : static_cast<double>(matching) / static_cast<double>(opaque);
+}
+
+// Pixels of the rectangle within tolerance of the colour.
+inline size_t countColour(const Screenshot& shot, unsigned left, unsigned top, unsigned width, unsigned height, Rgb colour,
+                          int tolerance)
+{
+    size_t count = 0;
+    for (unsigned y = top; y < top + height && y < shot.height; ++y)
+        for (unsigned x = left; x < left + width && x < shot.width; ++x)
+        {
+            const Rgb s = shot.at(x, y);
+            if (std::abs(s.r - colour.r) <= tolerance && std::abs(s.g - colour.g) <= tolerance &&
+                std::abs(s.b - colour.b) <= tolerance)
+                ++count;
+        }
+    return count;
+}
+
+class LauncherSession
+{
+  public:
+    LauncherSession()
+    {
+        for (const std::string& entry : display.environment())
+            environment.push_back(entry);
+        // Nothing listens there: uploads fail at once and the result keeps no address.
+        environment.push_back("CORVANE_RESULTS_URL=http://127.0.0.1:9");
+        const fs::path bin = std::getenv("CORVANE_BIN_DIR");
+        fs::create_directories("binaries");
+        fs::create_directories("assets/vzp");
+        fs::create_symlink(bin / "CorvaneGPU_vk", "binaries/CorvaneGPU_vk");
+        fs::create_symlink(bin / "assets/textures", "assets/textures");
+        fs::create_symlink(bin / "assets/fonts", "assets/fonts");
+        for (const char* name : {"high_bc7.vzp", "mobile_bc7.vzp"})
+            fs::create_symlink(CORVANE_E2E_PACKAGE, fs::path("assets/vzp") / name);
+        std::ofstream("config") << "Resolution 160x90\n"; // the runner's window: small, the render size is the test's
+        log = working.path() / "launcher.log";
+        const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        launcher = testsupport::startChild({(bin / "CorvaneLauncher").string()}, environment, output, output);
+        close(output);
+        window = waitForWindow();
+        if (!window.empty())
+            xdotool({"windowmove", "--sync", window, "0", "0"});
+    }
+
+    ~LauncherSession()
+    {
+        if (launcher > 0)
+        {
+            kill(launcher, SIGTERM);
+            platform::waitProcess(launcher);
+        }
+    }
+
+    LauncherSession(const LauncherSession&) = delete;
+    LauncherSession& operator=(const LauncherSession&) = delete;
+
+    bool started() const { return !window.empty(); }
+    const fs::path& folder() const { return working.path(); }
+    std::string launcherLog() const
+    {
+        std::ifstream file(log);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+
+    // A move and a release of the left button at the window point, as a hand on the mouse would.
+    void click(int x, int y)
+    {
+        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        xdotool({"click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    Screenshot screenshot()
+    {
+        const fs::path dump = working.path() / "window.xwd";
+        run({"xwd", "-silent", "-id", window, "-out", dump.string()});
+        return readXwd(dump);
+    }
+
+    // Screenshots until one holds the property or the time is up; the last one taken.
+    Screenshot waitFor(const std::function<bool(const Screenshot&)>& property,
+                       std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        Screenshot shot;
+        do
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            shot = screenshot();
+            if (!shot.empty() && property(shot))
+                break;
+        } while (std::chrono::steady_clock::now() < end);
+        return shot;
+    }
+
+    // Saves a screenshot as a PNG for a person to look at.
+    static void save(const Screenshot& shot, const std::string& name)
+    {
+        const fs::path folder = fs::path(CORVANE_BINARY_DIR) / "tests" / "launcher-screens";
+        fs::create_directories(folder);
+        sf::Image image;
+        image.create(shot.width, shot.height);
+        for (unsigned y = 0; y < shot.height; ++y)
+            for (unsigned x = 0; x < shot.width; ++x)
+            {
+                const Rgb p = shot.at(x, y);
+                image.setPixel(x, y, sf::Color(static_cast<sf::Uint8>(p.r), static_cast<sf::Uint8>(p.g),
+                                               static_cast<sf::Uint8>(p.b)));
+            }
+        image.saveToFile((folder / (name + ".png")).string());
+    }
+
+    static fs::path picture(const std::string& name)
+    {
+        return fs::path(std::getenv("CORVANE_BIN_DIR")) / "assets/textures" / (name + ".png");
+    }
+
+  private:
+    int run(const std::vector<std::string>& arguments, std::string* output = nullptr)
+    {
+        const fs::path out = working.path() / "tool.out";
+        const int code = testsupport::runChild(arguments, out, environment);
+        if (output)
+        {
+            std::ifstream file(out);
+            std::getline(file, *output);
+        }
+        return code;
+    }
+    void xdotool(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "xdotool");
+        run(arguments);
+    }
+    std::string waitForWindow()
+    {
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            std::string id;
+            if (run({"xdotool", "search", "--onlyvisible", "--name", "^Corvane Launcher$"}, &id) == 0 && !id.empty())
+            {
+                // Give the first frames time to be drawn.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                return id;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    WorkingFolder working;
+    testsupport::PrivateDisplay display;
+    std::vector<std::string> environment;
+    fs::path log;
+    pid_t launcher = -1;
+    std::string window;
+};
+
+} // namespace e2e
