@@ -49,7 +49,7 @@ class TunablePipeline : public LowEndRenderPipeline
         return static_cast<ClearRoutine*>(findRoutine("ClearRoutine"))->getRecordedFrames();
     }
     ClusteredLightCullerRoutine culler;
-    DepthOfFieldRoutine depthOfField;
+    DepthOfFieldRoutine depthOfField{gfx::PixelFormat::R16G16B16A16Float, 5};
 
   protected:
     // The two routines are listed by name only (the fixture keeps them, no stage owns them): at

@@ -43,7 +43,7 @@ struct FocusFixture : ::testing::Test
 {
     ConfigVariableStore settings;
     PipelineWithRoutines pipeline;
-    DepthOfFieldRoutine routine;
+    DepthOfFieldRoutine routine{gfx::PixelFormat::R16G16B16A16Float, 5};
     Scenario scenario{nullptr};
     CameraNode first{1.0f, 0.1f, 1000.0f, 1.5f};
     CameraNode second{1.0f, 0.1f, 1000.0f, 1.5f};

@@ -56,3 +56,38 @@ std::vector<PassSize> lightRayLevelSizes(uint32_t width, uint32_t height, uint64
     }
     return sizes;
 }
+
+PassSize depthOfFieldHalfSize(uint32_t width, uint32_t height)
+{
+    return {atLeastOne(width >> 1), atLeastOne(height >> 1)};
+}
+
+std::vector<PassSize> depthOfFieldCoCLevelSizes(uint32_t width, uint32_t height, uint32_t levelCount)
+{
+    std::vector<PassSize> sizes;
+    sizes.reserve(levelCount);
+    for (uint32_t i = 0; i < levelCount && i < 31; ++i)
+        sizes.push_back({atLeastOne(width >> (i + 1)), atLeastOne(height >> (i + 1))});
+    return sizes;
+}
+
+PassSize morphologicalAAEdgeSize(uint32_t width, uint32_t height)
+{
+    return {atLeastOne(width >> 1), atLeastOne(height >> 1)};
+}
+
+PassSize ambientOcclusionHalfSize(uint32_t width, uint32_t height)
+{
+    return {atLeastOne(uint32_t((uint64_t(width) + 1) / 2)),
+            atLeastOne(uint32_t((uint64_t(height) + 1) / 2))};
+}
+
+std::vector<PassSize> ambientOcclusionMipSizes(uint32_t width, uint32_t height, uint32_t count)
+{
+    const PassSize half = ambientOcclusionHalfSize(width, height);
+    std::vector<PassSize> sizes;
+    sizes.reserve(count);
+    for (uint32_t k = 1; k <= count && k < 32; ++k)
+        sizes.push_back({atLeastOne(half.width >> k), atLeastOne(half.height >> k)});
+    return sizes;
+}

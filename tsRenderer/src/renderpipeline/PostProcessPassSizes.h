@@ -26,3 +26,17 @@ PassSize bloomBlurSize(uint32_t width, uint32_t height, bool downsample);
 
 // The light rays' downsampling levels: each half the one before, starting at half the render size.
 std::vector<PassSize> lightRayLevelSizes(uint32_t width, uint32_t height, uint64_t levelCount);
+
+// The depth of field's half size (its colour, near/far and flood-fill passes): the render size halved,
+// an odd size truncated.
+PassSize depthOfFieldHalfSize(uint32_t width, uint32_t height);
+// Its circle-of-confusion reduction levels: level i at the render size shifted right by i + 1.
+std::vector<PassSize> depthOfFieldCoCLevelSizes(uint32_t width, uint32_t height, uint32_t levelCount);
+
+// The anti-aliasing's edge attachments: the render size halved, an odd size truncated.
+PassSize morphologicalAAEdgeSize(uint32_t width, uint32_t height);
+
+// The ambient occlusion's slices: the render size halved, an odd size rounded up.
+PassSize ambientOcclusionHalfSize(uint32_t width, uint32_t height);
+// Its depth mip passes 1..count: the half size shifted right by the level.
+std::vector<PassSize> ambientOcclusionMipSizes(uint32_t width, uint32_t height, uint32_t count);

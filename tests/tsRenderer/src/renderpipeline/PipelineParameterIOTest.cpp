@@ -62,7 +62,7 @@ class DepthOfFieldPipeline : public EmptyPipeline
 {
   public:
     DepthOfFieldPipeline() { routines["DepthOfFieldRoutine"] = &routine; }
-    DepthOfFieldRoutine routine;
+    DepthOfFieldRoutine routine{gfx::PixelFormat::R16G16B16A16Float, 5};
 };
 
 TEST(PipelineParameterIO, GathersDefaultsAndTheLiveValuesOfTheRoutinesItHolds)

@@ -1,8 +1,11 @@
 // The post-processing routines' uniform blocks as their shaders declare them (SPIR-V reflection)
 // against the C++ records update writes: the same size and every member at the same offset.
 
+#include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
 #include "renderpipeline/BloomRoutine.h"
 #include "renderpipeline/ChromaticAberrationRoutine.h"
+#include "renderpipeline/ConservativeMorphologicalAARoutine.h"
+#include "renderpipeline/DepthOfFieldRoutine.h"
 #include "renderpipeline/ScreenSpaceLightRaysRoutine.h"
 #include "renderpipeline/TonemapRoutine.h"
 #include "renderpipeline/VignetteRoutine.h"
@@ -104,6 +107,71 @@ TEST(PostProcessBlockLayout, ShadersDeclareTheBlocksTheRoutinesWrite)
          {offsetof(LightRaysUniforms, lightScreenPosition), offsetof(LightRaysUniforms, sampleCount),
           offsetof(LightRaysUniforms, sampleDensity), offsetof(LightRaysUniforms, sampleWeight),
           offsetof(LightRaysUniforms, distanceDecay), offsetof(LightRaysUniforms, intensity)}},
+        {"DepthOfFieldRoutine/generateCoCMap.frag.spv",
+         1,
+         sizeof(DepthOfFieldCoCUniforms),
+         {offsetof(DepthOfFieldCoCUniforms, cameraNearFar), offsetof(DepthOfFieldCoCUniforms, nearRange),
+          offsetof(DepthOfFieldCoCUniforms, farRange)}},
+        {"DepthOfFieldRoutine/processNearFarLayers.frag.spv",
+         0,
+         sizeof(DepthOfFieldLayerUniforms),
+         {offsetof(DepthOfFieldLayerUniforms, kernel), offsetof(DepthOfFieldLayerUniforms, maxNearCoC),
+          offsetof(DepthOfFieldLayerUniforms, maxFarCoC), offsetof(DepthOfFieldLayerUniforms, recordCount)}},
+        {"DepthOfFieldRoutine/floodFillBlur.frag.spv",
+         2,
+         sizeof(DepthOfFieldFloodFillUniforms),
+         {offsetof(DepthOfFieldFloodFillUniforms, kernel),
+          offsetof(DepthOfFieldFloodFillUniforms, recordCount)}},
+        {"DepthOfFieldRoutine/compositeFarField.frag.spv",
+         0,
+         sizeof(DepthOfFieldCompositeUniforms),
+         {offsetof(DepthOfFieldCompositeUniforms, halfWidth),
+          offsetof(DepthOfFieldCompositeUniforms, inverseHalfWidth)}},
+        {"DepthOfFieldRoutine/compositeNearField.frag.spv",
+         0,
+         sizeof(DepthOfFieldCompositeUniforms),
+         {offsetof(DepthOfFieldCompositeUniforms, halfWidth),
+          offsetof(DepthOfFieldCompositeUniforms, inverseHalfWidth)}},
+        {"ConservativeMorphologicalAARoutine/edges0.frag.spv",
+         0,
+         sizeof(MorphologicalAAUniforms),
+         {offsetof(MorphologicalAAUniforms, lumaWeights), offsetof(MorphologicalAAUniforms, zero0),
+          offsetof(MorphologicalAAUniforms, colorThreshold), offsetof(MorphologicalAAUniforms, zero1),
+          offsetof(MorphologicalAAUniforms, nonDominantEdgeRemoval), offsetof(MorphologicalAAUniforms, zero2),
+          offsetof(MorphologicalAAUniforms, inverseSize), offsetof(MorphologicalAAUniforms, size)}},
+        {"AdaptiveScreenSpaceAmbientOcclusionRoutine/calculateAOQualityHigh.frag.spv",
+         0,
+         sizeof(AmbientOcclusionConstants),
+         {offsetof(AmbientOcclusionConstants, inverseSize),
+          offsetof(AmbientOcclusionConstants, inverseHalfSize),
+          offsetof(AmbientOcclusionConstants, depthUnpack),
+          offsetof(AmbientOcclusionConstants, tanHalfFov),
+          offsetof(AmbientOcclusionConstants, uvToViewMul),
+          offsetof(AmbientOcclusionConstants, uvToViewAdd),
+          offsetof(AmbientOcclusionConstants, pixelToUv),
+          offsetof(AmbientOcclusionConstants, quarterPixelToUv),
+          offsetof(AmbientOcclusionConstants, radius),
+          offsetof(AmbientOcclusionConstants, shadowStrength),
+          offsetof(AmbientOcclusionConstants, shadowPower),
+          offsetof(AmbientOcclusionConstants, shadowClamp),
+          offsetof(AmbientOcclusionConstants, fadeOutMul),
+          offsetof(AmbientOcclusionConstants, fadeOutAdd),
+          offsetof(AmbientOcclusionConstants, horizonAngleThreshold),
+          offsetof(AmbientOcclusionConstants, nearLimitInverse),
+          offsetof(AmbientOcclusionConstants, depthPrecisionOffset),
+          offsetof(AmbientOcclusionConstants, negativeInverseRadius),
+          offsetof(AmbientOcclusionConstants, normalUnpackMul),
+          offsetof(AmbientOcclusionConstants, normalUnpackAdd),
+          offsetof(AmbientOcclusionConstants, blurSoftness),
+          offsetof(AmbientOcclusionConstants, detailStrength),
+          offsetof(AmbientOcclusionConstants, zero),
+          offsetof(AmbientOcclusionConstants, normalsWorldToView)}},
+        {"AdaptiveScreenSpaceAmbientOcclusionRoutine/calculateAOQualityLow.frag.spv",
+         1,
+         sizeof(AmbientOcclusionSliceConstants),
+         {offsetof(AmbientOcclusionSliceConstants, rotationScale),
+          offsetof(AmbientOcclusionSliceConstants, slice),
+          offsetof(AmbientOcclusionSliceConstants, unwritten)}},
     };
     for (const Case& c : cases)
     {

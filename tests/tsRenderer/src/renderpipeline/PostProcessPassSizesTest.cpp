@@ -72,4 +72,57 @@ TEST(PostProcessPassSizes, LightRayLevelsHalveDownToOnePixel)
             << c.width << " x " << c.height << ", " << c.count << " levels";
 }
 
+TEST(PostProcessPassSizes, SecondHalfRoutinesHalveOddSizesTheirOwnWay)
+{
+    // The depth of field and the anti-aliasing truncate, the ambient occlusion rounds up; the CoC
+    // levels shift the render size, the occlusion's depth mips the half size.
+    struct Case
+    {
+        uint32_t width, height;
+        PassSize depthOfField, antiAliasing, occlusion;
+        Sizes cocLevels, occlusionMips;
+    } cases[] = {
+        {1920,
+         1080,
+         {960, 540},
+         {960, 540},
+         {960, 540},
+         {{960, 540}, {480, 270}, {240, 135}, {120, 67}, {60, 33}},
+         {{480, 270}, {240, 135}, {120, 67}}},
+        {1921,
+         1081,
+         {960, 540},
+         {960, 540},
+         {961, 541},
+         {{960, 540}, {480, 270}, {240, 135}, {120, 67}, {60, 33}},
+         {{480, 270}, {240, 135}, {120, 67}}},
+        {1919,
+         1079,
+         {959, 539},
+         {959, 539},
+         {960, 540},
+         {{959, 539}, {479, 269}, {239, 134}, {119, 67}, {59, 33}},
+         {{480, 270}, {240, 135}, {120, 67}}},
+        // Below 32 pixels the smallest levels stay one pixel wide.
+        {33,
+         7,
+         {16, 3},
+         {16, 3},
+         {17, 4},
+         {{16, 3}, {8, 1}, {4, 1}, {2, 1}, {1, 1}},
+         {{8, 2}, {4, 1}, {2, 1}}},
+        {1, 1, {1, 1}, {1, 1}, {1, 1}, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, {{1, 1}, {1, 1}, {1, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(depthOfFieldHalfSize(c.width, c.height), c.depthOfField) << c.width << " x " << c.height;
+        EXPECT_EQ(morphologicalAAEdgeSize(c.width, c.height), c.antiAliasing) << c.width << " x " << c.height;
+        EXPECT_EQ(ambientOcclusionHalfSize(c.width, c.height), c.occlusion) << c.width << " x " << c.height;
+        EXPECT_EQ(depthOfFieldCoCLevelSizes(c.width, c.height, 5), c.cocLevels)
+            << c.width << " x " << c.height;
+        EXPECT_EQ(ambientOcclusionMipSizes(c.width, c.height, 3), c.occlusionMips)
+            << c.width << " x " << c.height;
+    }
+}
+
 } // namespace

@@ -5,9 +5,12 @@
 #include "ResourceRegistry.h"
 #include "RoutineProbe.h"
 #include "gfx/Gfx.h"
+#include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
 #include "renderpipeline/BloomRoutine.h"
 #include "renderpipeline/ChromaticAberrationRoutine.h"
 #include "renderpipeline/ColorGradingRoutine.h"
+#include "renderpipeline/ConservativeMorphologicalAARoutine.h"
+#include "renderpipeline/DepthOfFieldRoutine.h"
 #include "renderpipeline/ScreenSpaceLightRaysRoutine.h"
 #include "renderpipeline/TonemapRoutine.h"
 #include "renderpipeline/VignetteRoutine.h"
@@ -70,16 +73,25 @@ class PostProcessUniformsTest : public ::testing::Test
             p.addRoutine(routine);
             p.connect(colour, ConnectionSemantic::Color, 0, routine, ConnectionSemantic::Color, 0);
             if (dynamic_cast<ScreenSpaceLightRaysRoutine*>(routine))
-            {
                 p.connect(colour, ConnectionSemantic::Color, 0, routine, ConnectionSemantic::Color, 1);
+            if (dynamic_cast<ScreenSpaceLightRaysRoutine*>(routine) ||
+                dynamic_cast<DepthOfFieldRoutine*>(routine) ||
+                dynamic_cast<AdaptiveScreenSpaceAmbientOcclusionRoutine*>(routine))
                 p.connect(depth, ConnectionSemantic::Depth, 0, routine, ConnectionSemantic::Depth, 0);
-            }
+            if (dynamic_cast<AdaptiveScreenSpaceAmbientOcclusionRoutine*>(routine))
+                p.connect(colour, ConnectionSemantic::Color, 0, routine, ConnectionSemantic::Auxiliary, 0);
         };
         RenderPipeline* pipelines[] = {pipeline.get()};
         testing::internal::CaptureStdout(); // effects the recording registry does not have
         renderer.buildFrame(pipelines, 1, 1, nullptr, 0, 1);
         const std::string buildLog = testing::internal::GetCapturedStdout();
         EXPECT_EQ(buildLog.find("FATAL"), std::string::npos) << buildLog;
+        return blocksOfNextUpdate(view);
+    }
+
+    // Runs one update of the built pipeline and returns what it wrote.
+    std::vector<std::vector<uint8_t>> blocksOfNextUpdate(const FrameConstants& view)
+    {
         const size_t before = backend.calls().size();
         pipeline->updateFrame(&view, 1);
         std::vector<std::vector<uint8_t>> blocks;
@@ -194,6 +206,188 @@ TEST_F(PostProcessUniformsTest, LightRaysWriteTheLightsDepthThenItsRays)
         {{light.depth}, {light.screenPosition[0], light.screenPosition[1], 16u, 0.2f, 0.8f, 0.98f, 0.15f}});
 }
 
+// A camera of 90 degrees vertical field of view, twice as wide as high, from 0.5 to 200, looking
+// along -z from the origin, as the Vulkan runner hands it over (y turned over, depth 0 to 1).
+FrameConstants wideCamera()
+{
+    const Mat4 vulkanCorrection{{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1}};
+    FrameConstants view;
+    view.projection = math::perspective(std::numbers::pi_v<float> / 2, 2.0f, 0.5f, 200.0f);
+    view.clipProjection = math::multiply(vulkanCorrection, view.projection);
+    view.nearPlane = 0.5f;
+    view.farPlane = 200.0f;
+    return view;
+}
+
+Block kernelWords(const std::vector<KernelRecord>& records)
+{
+    Block words;
+    for (const KernelRecord& r : records)
+        words.insert(words.end(), {r[0], r[1], r[2], r[3]});
+    return words;
+}
+
+TEST_F(PostProcessUniformsTest, DepthOfFieldWritesRangesKernelsAndHalfSize)
+{
+    auto* dof = new DepthOfFieldRoutine(41, 5);
+    dof->setNearRange(1.0f, 2.0f);
+    dof->setFarRange(30.0f, 50.0f);
+    dof->setMaxNearCoC(4.0f);
+    dof->setMaxFarCoC(2.0f);
+    // 1921 x 1081: a half size of 960 x 540.
+    Block layers = kernelWords(depthOfFieldGatherKernel(5, 960, 540));
+    layers.insert(layers.end(), {4.0f, 2.0f, 32u});
+    Block fill = kernelWords(depthOfFieldFloodFillKernel(5, 960, 540));
+    fill.push_back(8u);
+    const Block composite = {960.0f, 540.0f, 1.0f / 960, 1.0f / 540};
+    expectBlocks(blocksWrittenBy(dof, 1921, 1081, wideCamera()),
+                 {{0.5f, 200.0f, 1.0f, 2.0f, 30.0f, 50.0f}, layers, fill, composite, composite});
+}
+
+TEST_F(PostProcessUniformsTest, DepthOfFieldStartsAtItsDefaults)
+{
+    const DepthOfFieldRoutine dof(41, 5);
+    float first = 0, second = 0;
+    dof.getNearRange(first, second);
+    EXPECT_EQ(first, 3.0f);
+    EXPECT_EQ(second, 5.0f);
+    dof.getFarRange(first, second);
+    EXPECT_EQ(first, 40.0f);
+    EXPECT_EQ(second, 60.0f);
+    EXPECT_EQ(dof.getMaxNearCoC(), 6.0f);
+    EXPECT_EQ(dof.getMaxFarCoC(), 9.0f);
+    EXPECT_EQ(dof.getBokehCorners(), 5u);
+}
+
+TEST_F(PostProcessUniformsTest, NewBokehCornersReachTheNextUpdateWithoutNewPasses)
+{
+    auto* dof = new DepthOfFieldRoutine(41, 0);
+    const std::vector<std::vector<uint8_t>> circular = blocksWrittenBy(dof, 64, 64, wideCamera());
+    const auto passesMade = [&]
+    {
+        return std::count_if(backend.calls().begin(), backend.calls().end(),
+                             [](const auto& call) { return call.op == "createGraphicsPass"; });
+    };
+    const auto before = passesMade();
+    dof->setBokehCorners(6);
+    EXPECT_EQ(dof->getBokehCorners(), 6u);
+    const std::vector<std::vector<uint8_t>> hexagonal = blocksOfNextUpdate(wideCamera());
+    EXPECT_EQ(passesMade(), before);
+    ASSERT_EQ(hexagonal.size(), circular.size());
+    Block layers = kernelWords(depthOfFieldGatherKernel(6, 32, 32));
+    Block fill = kernelWords(depthOfFieldFloodFillKernel(6, 32, 32));
+    EXPECT_EQ(std::vector<uint8_t>(hexagonal[1].begin(), hexagonal[1].begin() + 512), bytesOf(layers));
+    EXPECT_EQ(std::vector<uint8_t>(hexagonal[2].begin(), hexagonal[2].begin() + 128), bytesOf(fill));
+    EXPECT_NE(hexagonal[1], circular[1]);
+}
+
+TEST_F(PostProcessUniformsTest, AntiAliasingWritesItsParametersAndTheRenderSize)
+{
+    auto* aa = new ConservativeMorphologicalAARoutine(94, false);
+    const float weights[3] = {0.3f, 0.6f, 0.1f};
+    aa->setParameters(weights, 0.1f, 0.5f);
+    float readWeights[3], threshold, removal;
+    aa->getParameters(readWeights, threshold, removal);
+    EXPECT_EQ(readWeights[1], 0.6f);
+    EXPECT_EQ(threshold, 0.1f);
+    EXPECT_EQ(removal, 0.5f);
+    expectBlocks(blocksWrittenBy(aa, 1919, 1079),
+                 {{0.3f, 0.6f, 0.1f, 0.0f, 0.1f, 0.0f, 0.5f, 0.0f, 1.0f / 1919, 1.0f / 1079, 1919u, 1079u}});
+}
+
+TEST_F(PostProcessUniformsTest, AmbientOcclusionWritesItsConstantsThenEachSlice)
+{
+    for (int32_t quality : {-1, 2})
+    {
+        auto* assao = new AdaptiveScreenSpaceAmbientOcclusionRoutine(41, false, quality);
+        assao->ssaoParameters.effectRad = 0.75f;
+        const FrameConstants view = wideCamera();
+        const std::vector<std::vector<uint8_t>> written = blocksWrittenBy(assao, 1921, 1080, view);
+        const AmbientOcclusionConstants constants =
+            ambientOcclusionConstants(assao->ssaoParameters, quality, 1921, 1080, view);
+        ASSERT_EQ(written.size(), quality == -1 ? 3u : 5u);
+        EXPECT_EQ(0, std::memcmp(written[0].data(), &constants, sizeof(constants))) << "quality " << quality;
+        for (uint32_t i = 0; i + 1 < written.size(); ++i)
+        {
+            const AmbientOcclusionSliceConstants slice = ambientOcclusionSliceConstants(i);
+            EXPECT_EQ(0, std::memcmp(written[i + 1].data(), &slice, 88)) << "slice " << i;
+        }
+        renderer.releaseFrame();
+    }
+}
+
+TEST(AmbientOcclusionConstants, FollowTheCameraAndTheParameters)
+{
+    const FrameConstants view = []
+    {
+        FrameConstants v = wideCamera();
+        v.view[12] = 3.0f; // a view matrix with a translation and a z row to turn
+        v.view[10] = 0.5f;
+        return v;
+    }();
+    SsaoParameters p;
+    p.effectRad = 0.5f;
+    p.shadowMultiplier = 3.0f; // x 4.3 is clamped to 10
+    p.fadeOutFrom = 50.0f;
+    p.fadeOutTo = 300.0f;
+    p.sharpness = 0.98f;
+    for (int32_t quality : {-1, 0, 1, 2})
+    {
+        const AmbientOcclusionConstants c = ambientOcclusionConstants(p, quality, 1921, 1080, view);
+        EXPECT_FLOAT_EQ(c.inverseSize[0], 1.0f / 1921);
+        EXPECT_FLOAT_EQ(c.inverseHalfSize[0], 1.0f / 961);
+        EXPECT_FLOAT_EQ(c.inverseHalfSize[1], 1.0f / 540);
+        // Depth 0 at the near plane, 1 at the far plane: view depth = x / (y - depth).
+        EXPECT_NEAR(c.depthUnpack[0] / (c.depthUnpack[1] - 0.0f), 0.5f, 1e-5f);
+        EXPECT_NEAR(c.depthUnpack[0] / (c.depthUnpack[1] - 1.0f), 200.0f, 0.05f);
+        // Half-angle tangents: 2 across (90 degrees at aspect 2), 1 up (negated by the y flip).
+        EXPECT_FLOAT_EQ(c.tanHalfFov[0], 2.0f);
+        EXPECT_FLOAT_EQ(c.tanHalfFov[1], -1.0f);
+        EXPECT_FLOAT_EQ(c.uvToViewMul[0], 4.0f);
+        EXPECT_FLOAT_EQ(c.uvToViewAdd[1], 1.0f);
+        EXPECT_FLOAT_EQ(c.pixelToUv[1], 2.0f / 1080);
+        EXPECT_FLOAT_EQ(c.quarterPixelToUv[0], 0.5f / 1921);
+        EXPECT_FLOAT_EQ(c.radius, quality == -1 ? 0.4f : 0.5f);
+        EXPECT_FLOAT_EQ(c.shadowStrength, 10.0f);
+        EXPECT_FLOAT_EQ(c.shadowPower, 1.5f);
+        EXPECT_FLOAT_EQ(c.shadowClamp, 0.98f);
+        EXPECT_FLOAT_EQ(c.fadeOutMul, -1.0f / 250);
+        EXPECT_FLOAT_EQ(c.fadeOutAdd, 1.2f);
+        EXPECT_FLOAT_EQ(c.horizonAngleThreshold, 0.15f);
+        EXPECT_FLOAT_EQ(c.nearLimitInverse, 1.0f / (0.6f * (quality <= 0 ? 1.5f : 1.0f) / -1.0f));
+        EXPECT_EQ(c.depthPrecisionOffset, 0.9999f);
+        EXPECT_FLOAT_EQ(c.negativeInverseRadius, -1.0f / c.radius);
+        EXPECT_EQ(c.normalUnpackMul, 2.0f);
+        EXPECT_EQ(c.normalUnpackAdd, -1.0f);
+        EXPECT_NEAR(c.blurSoftness, 0.02f, 1e-6f);
+        EXPECT_EQ(c.detailStrength, 0.5f);
+        EXPECT_EQ(c.zero[0], 0.0f);
+        EXPECT_EQ(c.normalsWorldToView[12], 3.0f);
+        EXPECT_EQ(c.normalsWorldToView[10], -0.5f);
+        EXPECT_EQ(c.normalsWorldToView[14], -view.view[14]);
+    }
+}
+
+TEST(AmbientOcclusionConstants, SlicesTurnAndScaleTheirPatternAndNameTheirPixel)
+{
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const AmbientOcclusionSliceConstants s = ambientOcclusionSliceConstants(i);
+        const int order[5] = {0, 1, 4, 3, 2};
+        for (int k = 0; k < 5; ++k)
+        {
+            const double angle = (i + order[k] / 5.0) * std::numbers::pi / 2;
+            const double scale = 1.0 + ((i - 1.5) + (order[k] - 2) / 5.0) * 0.07;
+            EXPECT_NEAR(s.rotationScale[k][0], scale * std::cos(angle), 1e-6);
+            EXPECT_NEAR(s.rotationScale[k][1], -scale * std::sin(angle), 1e-6);
+            EXPECT_NEAR(s.rotationScale[k][2], -scale * std::sin(angle), 1e-6);
+            EXPECT_NEAR(s.rotationScale[k][3], -scale * std::cos(angle), 1e-6);
+        }
+        EXPECT_EQ(s.slice[0], i & 1);
+        EXPECT_EQ(s.slice[1], i >> 1);
+    }
+}
+
 TEST_F(PostProcessUniformsTest, BloomGateThatDoesNotOpenUpwardsIsRepaired)
 {
     struct Case
@@ -224,7 +418,7 @@ TEST(PostProcessConnections, OtherSemanticsAreRefusedWithACaseNotHandledLine)
         const char* inputRefusal;
         const char* outputRefusal;
     };
-    Case cases[6];
+    Case cases[9];
     cases[0] = {std::make_unique<TonemapRoutine>(94, false, LuminanceSize{1, 1}),
                 "[FATAL ERROR] Case not handled in tsRenderer/src/renderpipeline/TonemapRoutine:176",
                 "[FATAL ERROR] Case not handled in tsRenderer/src/renderpipeline/TonemapRoutine:194"};
@@ -233,6 +427,11 @@ TEST(PostProcessConnections, OtherSemanticsAreRefusedWithACaseNotHandledLine)
     cases[3] = {std::make_unique<ColorGradingRoutine>(94, false), "Case not handled", "Case not handled"};
     cases[4] = {std::make_unique<ChromaticAberrationRoutine>(94), "Case not handled", "Case not handled"};
     cases[5] = {std::make_unique<ScreenSpaceLightRaysRoutine>(41, 3), "Case not handled", "Case not handled"};
+    cases[6] = {std::make_unique<DepthOfFieldRoutine>(41, 5), "Case not handled", "Case not handled"};
+    cases[7] = {std::make_unique<ConservativeMorphologicalAARoutine>(94, false), "Case not handled",
+                "Case not handled"};
+    cases[8] = {std::make_unique<AdaptiveScreenSpaceAmbientOcclusionRoutine>(41, true, 2), "Case not handled",
+                "Case not handled"};
     for (Case& c : cases)
     {
         testing::internal::CaptureStdout();

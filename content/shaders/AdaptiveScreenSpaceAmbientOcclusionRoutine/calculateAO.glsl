@@ -1,0 +1,82 @@
+// Ambient occlusion of one slice at half size. Around each pixel SAMPLE_COUNT points of a spiral,
+// turned and scaled by the slice's own rotation-scale matrices and sized to the effect radius at
+// the pixel's depth, are looked up in the slice's depth; each point above the surface's tangent
+// plane (by more than the horizon threshold) occludes by its angle, fading with its distance. Red:
+// the visibility (1 unoccluded), green: the packed depth edges for the edge-aware blurs.
+
+#include "assao.glsl"
+
+layout(set = 0, binding = 1) uniform Slice
+{
+    vec4 rotationScale[5];
+    uvec2 offset; // the slice's pixel in each 2 x 2 block
+    vec2 unused;
+} slice;
+layout(set = 0, binding = 2) uniform sampler2D sliceDepth;
+layout(set = 0, binding = 3) uniform sampler2D packedNormals;
+
+layout(location = 0) out vec4 outOcclusion;
+
+// Full-size texture coordinates of the slice's pixel at half-size position q.
+vec2 uvOf(vec2 q)
+{
+    return (q * 2.0 + vec2(slice.offset) + 0.5) * ao.inverseSize;
+}
+
+float depthAt(ivec2 q, int level)
+{
+    ivec2 size = textureSize(sliceDepth, level);
+    return texelFetch(sliceDepth, clamp(q >> level, ivec2(0), size - 1), level).r;
+}
+
+// Where the texel of that level holding q lies, in half-size pixels.
+vec2 texelCentre(ivec2 q, int level)
+{
+    return (vec2(q >> level) + 0.5) * float(1 << level) - 0.5;
+}
+
+void main()
+{
+    ivec2 q = ivec2(gl_FragCoord.xy);
+    float depth = depthAt(q, 0);
+    // Moved a hair towards the camera, so the surface does not occlude itself through depth rounding.
+    vec3 position = viewPosition(uvOf(vec2(q)), depth) * ao.depthPrecisionOffset;
+
+    ivec2 fullPixel = clamp(q * 2 + ivec2(slice.offset), ivec2(0), textureSize(packedNormals, 0) - 1);
+    vec3 worldNormal = texelFetch(packedNormals, fullPixel, 0).xyz * ao.normalUnpackMul + ao.normalUnpackAdd;
+    vec3 normal = normalize((ao.normalsWorldToView * vec4(worldNormal, 0.0)).xyz);
+
+    // The effect radius seen at this depth, in half-size pixels.
+    float radiusPixels = ao.radius / (depth * ao.uvToViewMul.x) / ao.pixelToUv.x;
+    float occlusion = 0.0;
+    for (int k = 0; k < SAMPLE_COUNT; ++k)
+    {
+        float angle = float(k) * 2.3999632;
+        vec2 spiral = vec2(cos(angle), sin(angle)) * sqrt((float(k) + 0.5) / float(SAMPLE_COUNT));
+        vec4 rs = slice.rotationScale[k % 5];
+        vec2 offset = mat2(rs.xy, rs.zw) * spiral * radiusPixels;
+        if (dot(offset, offset) < 1.0)
+            offset = normalize(offset + 1e-6); // at least the next pixel
+        ivec2 sampleQ = q + ivec2(round(offset));
+#ifdef USE_MIPS
+        int level = clamp(int(log2(length(offset))) - 2, 0, 3);
+#else
+        int level = 0;
+#endif
+        vec3 samplePosition = viewPosition(uvOf(texelCentre(sampleQ, level)), depthAt(sampleQ, level));
+        vec3 toSample = samplePosition - position;
+        float distance = length(toSample);
+        float cosine = dot(normal, toSample / max(distance, 1e-5));
+        float falloff = clamp(1.0 + distance * ao.negativeInverseRadius, 0.0, 1.0);
+        occlusion += max(cosine - ao.horizonAngleThreshold, 0.0) * falloff;
+    }
+    float obscurance = clamp(occlusion / float(SAMPLE_COUNT) * ao.shadowStrength, 0.0, 1.0);
+    obscurance = min(pow(obscurance, ao.shadowPower), ao.shadowClamp);
+    float fade = clamp(depth * ao.fadeOutMul + ao.fadeOutAdd, 0.0, 1.0);
+    float visibility = 1.0 - obscurance * fade;
+
+    float left = depthAt(q - ivec2(1, 0), 0), right = depthAt(q + ivec2(1, 0), 0);
+    float top = depthAt(q - ivec2(0, 1), 0), bottom = depthAt(q + ivec2(0, 1), 0);
+    vec4 edges = clamp(1.25 - abs(vec4(left, right, top, bottom) - depth) / (0.06 * depth), 0.0, 1.0);
+    outOcclusion = vec4(visibility, packEdges(edges), 0.0, 0.0);
+}
