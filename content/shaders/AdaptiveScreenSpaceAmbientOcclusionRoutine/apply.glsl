@@ -21,11 +21,11 @@ void main()
     float sum = 0.0;
     float weight = 0.0;
 #ifdef OWN_SLICE_FIRST
-    // The pixel's own slice counts as much as the three others together.
+    // The pixel's own slice counts half as much again as each of the others.
     ivec2 own = ivec2(texCoord / ao.inverseSize) & 1;
     for (int i = 0; i < SLICE_COUNT; ++i)
     {
-        float w = SLICE_OFFSETS[i] == own ? 3.0 : 1.0;
+        float w = SLICE_OFFSETS[i] == own ? 1.5 : 1.0;
         sum += sliceAt(i) * w;
         weight += w;
     }

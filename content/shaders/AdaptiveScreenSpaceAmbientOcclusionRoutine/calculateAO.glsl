@@ -1,7 +1,8 @@
 // Ambient occlusion of one slice at half size. Around each pixel SAMPLE_COUNT points of a spiral,
 // turned and scaled by the slice's own rotation-scale matrices and sized to the effect radius at
 // the pixel's depth, are looked up in the slice's depth; each point above the surface's tangent
-// plane (by more than the horizon threshold) occludes by its angle, fading with its distance. Red:
+// plane (by more than the horizon threshold) occludes by its angle, fading out with the square of its
+// distance towards the radius. Red:
 // the visibility (1 unoccluded), green: the packed depth edges for the edge-aware blurs.
 
 #include "assao.glsl"
@@ -67,7 +68,8 @@ void main()
         vec3 toSample = samplePosition - position;
         float distance = length(toSample);
         float cosine = dot(normal, toSample / max(distance, 1e-5));
-        float falloff = clamp(1.0 + distance * ao.negativeInverseRadius, 0.0, 1.0);
+        float reach = distance * ao.negativeInverseRadius; // minus the distance in radii
+        float falloff = clamp(1.0 - reach * reach, 0.0, 1.0);
         occlusion += max(cosine - ao.horizonAngleThreshold, 0.0) * falloff;
     }
     float obscurance = clamp(occlusion / float(SAMPLE_COUNT) * ao.shadowStrength, 0.0, 1.0);

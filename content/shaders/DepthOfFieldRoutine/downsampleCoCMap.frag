@@ -4,6 +4,8 @@
 
 layout(set = 0, binding = 0) uniform sampler2D source;
 
+// Pixels are addressed by position; the texture coordinates are declared as the vertex stage writes them.
+layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 outCoC;
 
 void main()

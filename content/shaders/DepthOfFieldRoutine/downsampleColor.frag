@@ -5,6 +5,8 @@
 layout(set = 0, binding = 0) uniform sampler2D sceneColour;
 layout(set = 0, binding = 1) uniform sampler2D cocMap;
 
+// Pixels are addressed by position; the texture coordinates are declared as the vertex stage writes them.
+layout(location = 0) in vec2 texCoord;
 layout(location = 0) out vec4 outColour;
 
 void main()

@@ -1,0 +1,161 @@
+// The ambient occlusion on the device over a traced scene (depth and packed normals) and a flat grey
+// colour image: a wall facing the camera darkens nothing, the inside corner where a floor meets the
+// wall darkens, at every quality level.
+
+#include "PostProcessChain.h"
+#include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
+#include "scene/ClipSpaceCorrection.h"
+#include "scene/SceneMath.h"
+
+#include <numbers>
+
+namespace
+{
+
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
+
+using namespace routinetest;
+
+constexpr uint32_t kSize = 64;
+constexpr float kNear = 0.1f, kFar = 100.0f;
+constexpr float kGrey = 0.5f;
+
+// The scene shader's block (data/occlusionScene.frag).
+struct SceneBlock
+{
+    float tanHalfFov[2] = {1.0f, 1.0f};
+    float nearFar[2] = {kNear, kFar};
+    float wallDistance = 4.0f;
+    float floorHeight = -2.0f;
+    uint32_t withFloor = 0;
+};
+
+// Draws the traced scene: packed normals (Auxiliary) and depth (Depth).
+class OcclusionSceneRoutine : public FullscreenRoutine
+{
+  public:
+    explicit OcclusionSceneRoutine(bool withFloor) { block.withFloor = withFloor ? 1 : 0; }
+
+    void init(const RoutineInitContext& context) override
+    {
+        keepContext(context);
+        const uint32_t formats[2] = {gfx::PixelFormat::R8G8B8A8Unorm, gfx::PixelFormat::Depth};
+        RoutinePassDesc desc = passDesc(context, formats, context.width, context.height, sizeof(SceneBlock));
+        desc.formatCount = 2;
+        const BlendState off{false, 1, 1, 0, 1, 1, 0, 15};
+        const BlendState states[2] = {off, off};
+        common().createPassEx(pass, desc, 0, 2, states);
+        pass.state.blend.attachmentCount = 1; // the depth attachment does not blend
+        pass.state.depthStencil.depthTestEnable = true;
+        pass.state.depthStencil.depthWriteEnable = true;
+        pass.state.depthStencil.depthCompareOp = gfx::CompareOp::Always;
+    }
+    void createPipelines(SharedDataMap&) override
+    {
+        ASSERT_TRUE(findPassEffect(pass, "testOcclusionScene"));
+        const RoutineUniformBinding uniforms{1, pass.uniformBuffer, pass.uniformSize, 0,
+                                            gfx::DescriptorType::UniformBufferDynamic};
+        common().createPassPipelineEx(pass, &uniforms, 1, nullptr, 0);
+    }
+    void release() override { common().destroyPass(pass); }
+    bool setInputConnection(const RoutineConnection& connection, gfx::Attachment*) override
+    {
+        logUnhandledConnection(connection);
+        return false;
+    }
+    gfx::Attachment* getOutputConnection(const RoutineConnection& connection) override
+    {
+        return gfx::getOutputAttachment(pass.pass, connection.semantic == ConnectionSemantic::Depth ? 1 : 0);
+    }
+    void update(const ViewList&) override { writeUniforms(pass, block); }
+    void execute() override { common().recordPass(pass, true, nullptr); }
+    const char* getName() const override { return "OcclusionSceneRoutine"; }
+
+  private:
+    RoutinePass pass;
+    SceneBlock block;
+};
+
+class AmbientOcclusionDeviceTest : public PostProcessChainTest
+{
+  protected:
+    void SetUp() override
+    {
+        PostProcessChainTest::SetUp();
+        ts::content::EffectDesc scene =
+            ts::content::fullscreenEffect("testOcclusionScene", "test/occlusionScene.frag.spv", true);
+        scene.bindings.erase(scene.bindings.begin()); // no input image
+        openWithPattern(kSize, kSize, {scene});
+    }
+
+    // The grey image with the scene's occlusion at that quality, read back as the red channel.
+    std::vector<float> occlude(bool withFloor, int32_t quality, const std::string& picture)
+    {
+        auto* occlusion = new AdaptiveScreenSpaceAmbientOcclusionRoutine(kHalfFloats, false, quality);
+        occlusion->ssaoParameters.effectRad = 2.0f;
+        const auto chain = [=](ChainPipeline& p) -> RenderRoutine*
+        {
+            Pattern grey;
+            grey.colour[0] = grey.colour[1] = grey.colour[2] = kGrey;
+            auto* scene = new OcclusionSceneRoutine(withFloor);
+            auto* colour = new PatternRoutine(kHalfFloats, grey);
+            p.addRoutine(scene);
+            p.addRoutine(colour);
+            p.addRoutine(occlusion);
+            p.connect(scene, ConnectionSemantic::Depth, 0, occlusion, ConnectionSemantic::Depth, 0);
+            p.connect(scene, ConnectionSemantic::Auxiliary, 0, occlusion, ConnectionSemantic::Auxiliary, 0);
+            p.connect(colour, ConnectionSemantic::Color, 0, occlusion, ConnectionSemantic::Color, 0);
+            return occlusion;
+        };
+        FrameConstants view;
+        view.projection = math::perspective(std::numbers::pi_v<float> / 2, 1.0f, kNear, kFar);
+        view.clipProjection = math::multiply(ts::clipSpaceCorrection(), view.projection);
+        view.nearPlane = kNear;
+        view.farPlane = kFar;
+        const std::vector<float> values = runHalfFloats(kSize, kSize, chain, picture, view);
+        std::vector<float> red(kSize * kSize);
+        for (size_t i = 0; i < red.size(); ++i)
+            red[i] = values[i * 4];
+        return red;
+    }
+
+    // The mean of the rows [first, last] over the middle half of the columns.
+    static double meanOfRows(const std::vector<float>& red, uint32_t first, uint32_t last)
+    {
+        double sum = 0;
+        int count = 0;
+        for (uint32_t y = first; y <= last; ++y)
+            for (uint32_t x = kSize / 4; x < 3 * kSize / 4; ++x, ++count)
+                sum += red[y * kSize + x];
+        return sum / count;
+    }
+};
+
+TEST_F(AmbientOcclusionDeviceTest, FlatWallIsNotDarkenedAtAnyQuality)
+{
+    for (int32_t quality : {-1, 0, 1, 2})
+    {
+        const std::vector<float> red = occlude(false, quality, "occlusion_wall_q" + std::to_string(quality + 1));
+        for (uint32_t i = 0; i < red.size(); ++i)
+            ASSERT_NEAR(red[i], kGrey, 0.005f) << "quality " << quality << ", pixel " << i % kSize << ", "
+                                               << i / kSize;
+    }
+}
+
+TEST_F(AmbientOcclusionDeviceTest, InsideCornerIsDarkenedAtEveryQuality)
+{
+    // The floor meets the wall 2 below the camera 4 ahead: at 3/4 of the height (row 48 of 64).
+    for (int32_t quality : {-1, 0, 1, 2})
+    {
+        const std::vector<float> red =
+            occlude(true, quality, "occlusion_corner_q" + std::to_string(quality + 1));
+        const double corner = meanOfRows(red, 44, 50);
+        const double openWall = meanOfRows(red, 4, 12);
+        EXPECT_NEAR(openWall, kGrey, 0.01) << "quality " << quality;
+        EXPECT_LT(corner, 0.9 * openWall) << "quality " << quality;
+        for (float value : red)
+            ASSERT_LE(value, kGrey + 0.005f) << "quality " << quality; // occlusion only ever darkens
+    }
+}
+
+} // namespace
