@@ -13,8 +13,8 @@ uint refinedSides(ivec2 p)
 
 void main()
 {
-    ivec2 first, end;
-    blockPixels(ivec2(gl_FragCoord.xy), first, end);
+    const ivec4 pixels = blockPixels(ivec2(gl_FragCoord.xy));
+    const ivec2 first = pixels.xy, end = pixels.zw;
     bool any = false;
     for (int y = first.y; y < end.y; ++y)
         for (int x = first.x; x < end.x; ++x)

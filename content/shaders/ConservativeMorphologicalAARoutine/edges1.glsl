@@ -41,8 +41,8 @@ bool vertical(uint sides)
 
 void main()
 {
-    ivec2 first, end;
-    blockPixels(ivec2(gl_FragCoord.xy), first, end);
+    const ivec4 pixels = blockPixels(ivec2(gl_FragCoord.xy));
+    const ivec2 first = pixels.xy, end = pixels.zw;
     float keep = 1.0 - aa.nonDominantEdgeRemoval;
     for (int y = first.y; y < end.y; ++y)
         for (int x = first.x; x < end.x; ++x)

@@ -30,16 +30,18 @@ ivec2 blockCount()
     return max(fullSize() >> 1, ivec2(1));
 }
 
-// The pixels [first, end) of a block.
-void blockPixels(ivec2 block, out ivec2 first, out ivec2 end)
+// The pixels [xy, zw) of a block. (Returned whole: the OpenGL runner's translated GLSL would read
+// out parameters uninitialised.)
+ivec4 blockPixels(ivec2 block)
 {
     ivec2 last = blockCount() - 1;
-    first = block * 2;
-    end = min(first + 2, fullSize());
+    ivec2 first = block * 2;
+    ivec2 end = min(first + 2, fullSize());
     if (block.x == last.x)
         end.x = fullSize().x;
     if (block.y == last.y)
         end.y = fullSize().y;
+    return ivec4(first, end);
 }
 
 bool inside(ivec2 p)

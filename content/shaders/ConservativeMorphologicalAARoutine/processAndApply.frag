@@ -31,8 +31,8 @@ float runLength(ivec2 p, ivec2 axis, uint side)
 
 void main()
 {
-    ivec2 first, end;
-    blockPixels(ivec2(gl_FragCoord.xy), first, end);
+    const ivec4 pixels = blockPixels(ivec2(gl_FragCoord.xy));
+    const ivec2 first = pixels.xy, end = pixels.zw;
     const uint sideBits[4] = uint[](kLeft, kTop, kRight, kBottom);
     const ivec2 across[4] = ivec2[](ivec2(-1, 0), ivec2(0, -1), ivec2(1, 0), ivec2(0, 1));
     for (int y = first.y; y < end.y; ++y)

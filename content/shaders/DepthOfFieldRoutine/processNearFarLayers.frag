@@ -19,11 +19,12 @@ layout(location = 0) out vec4 outNear;
 layout(location = 1) out vec4 outFar;
 
 // The mean colour of the kernel's samples around texCoord at that radius, each weighted by its own
-// CoC of the channel; weight holds the summed weights.
-vec3 gather(float radius, int channel, out float weight)
+// CoC of the channel, and (alpha) the summed weights. (No out parameters: the OpenGL runner's
+// translated GLSL would read them uninitialised.)
+vec4 gather(float radius, int channel)
 {
     vec3 sum = vec3(0.0);
-    weight = 0.0;
+    float weight = 0.0;
     for (uint i = 0u; i < layers.recordCount && i < 32u; ++i)
     {
         vec4 record = layers.kernel[i];
@@ -35,20 +36,18 @@ vec3 gather(float radius, int channel, out float weight)
             weight += w;
         }
     }
-    return weight > 0.0 ? sum / weight : vec3(0.0);
+    return vec4(weight > 0.0 ? sum / weight : vec3(0.0), weight);
 }
 
 void main()
 {
     vec2 coc = texture(halfCoC, texCoord).rg;
-    float weight;
 
     outFar = vec4(0.0);
     if (coc.g > 0.0)
     {
-        vec3 colour = gather(coc.g * layers.maxFarCoC, 1, weight);
-        if (weight <= 0.0)
-            colour = texture(halfColour, texCoord).rgb;
+        vec4 gathered = gather(coc.g * layers.maxFarCoC, 1);
+        vec3 colour = gathered.a > 0.0 ? gathered.rgb : texture(halfColour, texCoord).rgb;
         outFar = vec4(colour * coc.g, coc.g);
     }
 
@@ -56,8 +55,8 @@ void main()
     outNear = vec4(0.0);
     if (reach > 0.0)
     {
-        vec3 colour = gather(reach * layers.maxNearCoC, 0, weight);
-        float coverage = clamp(weight / float(max(layers.recordCount * 2u, 1u)) * 2.0, 0.0, 1.0) * reach;
-        outNear = vec4(colour * coverage, coverage);
+        vec4 gathered = gather(reach * layers.maxNearCoC, 0);
+        float coverage = clamp(gathered.a / float(max(layers.recordCount * 2u, 1u)) * 2.0, 0.0, 1.0) * reach;
+        outNear = vec4(gathered.rgb * coverage, coverage);
     }
 }
