@@ -12,7 +12,8 @@
 namespace
 {
 
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
+const auto* const displayEnvironment =
+    ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
 
 using namespace routinetest;
 
@@ -54,7 +55,7 @@ class OcclusionSceneRoutine : public FullscreenRoutine
     {
         ASSERT_TRUE(findPassEffect(pass, "testOcclusionScene"));
         const RoutineUniformBinding uniforms{1, pass.uniformBuffer, pass.uniformSize, 0,
-                                            gfx::DescriptorType::UniformBufferDynamic};
+                                             gfx::DescriptorType::UniformBufferDynamic};
         common().createPassPipelineEx(pass, &uniforms, 1, nullptr, 0);
     }
     void release() override { common().destroyPass(pass); }
@@ -135,10 +136,11 @@ TEST_F(AmbientOcclusionDeviceTest, FlatWallIsNotDarkenedAtAnyQuality)
 {
     for (int32_t quality : {-1, 0, 1, 2})
     {
-        const std::vector<float> red = occlude(false, quality, "occlusion_wall_q" + std::to_string(quality + 1));
+        const std::vector<float> red =
+            occlude(false, quality, "occlusion_wall_q" + std::to_string(quality + 1));
         for (uint32_t i = 0; i < red.size(); ++i)
-            ASSERT_NEAR(red[i], kGrey, 0.005f) << "quality " << quality << ", pixel " << i % kSize << ", "
-                                               << i / kSize;
+            ASSERT_NEAR(red[i], kGrey, 0.005f)
+                << "quality " << quality << ", pixel " << i % kSize << ", " << i / kSize;
     }
 }
 

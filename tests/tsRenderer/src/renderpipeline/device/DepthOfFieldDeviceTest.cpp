@@ -7,7 +7,8 @@
 namespace
 {
 
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
+const auto* const displayEnvironment =
+    ::testing::AddGlobalTestEnvironment(new routinetest::DisplayEnvironment);
 
 using namespace routinetest;
 

@@ -27,7 +27,8 @@ struct Pattern
         Flat = 0,
         Ramp = 1,
         Spot = 2,
-        Card = 3
+        Card = 3,
+        Diagonal = 4
     };
     float colour[4] = {0, 0, 0, 1};
     float spot[2] = {0, 0};
@@ -128,7 +129,7 @@ class ChainPipeline : public CommonRenderPipeline
 
 // A pattern feeding one routine.
 inline std::function<RenderRoutine*(ChainPipeline&)> patternInto(uint32_t format, const Pattern& pattern,
-                                                          RenderRoutine* routine)
+                                                                 RenderRoutine* routine)
 {
     return [=](ChainPipeline& p)
     {
@@ -193,7 +194,8 @@ class PostProcessChainTest : public RoutineDeviceTest
         const gfx::Attachment* attachment = last->getOutputConnection(kColor);
         const gfx::AttachmentImage image =
             gfx::getAttachmentImage(attachment->producer, attachment->outputIndex);
-        const std::vector<uint8_t> bytes = routinetest::readColorAttachment(device, image.view, width, height, 8);
+        const std::vector<uint8_t> bytes =
+            routinetest::readColorAttachment(device, image.view, width, height, 8);
         renderer->releaseFrame();
 
         std::vector<float> values(bytes.size() / 2);
