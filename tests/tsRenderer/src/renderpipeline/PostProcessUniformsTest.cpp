@@ -1,5 +1,6 @@
 // The post-processing routines' per-frame blocks, byte for byte as update writes them into the
-// frame's slice of each pass's uniform buffer, on the recording back end.
+// frame's slice of each pass's uniform buffer, and the passes they make at odd render sizes, on the
+// recording back end.
 
 #include "Renderer.h"
 #include "ResourceRegistry.h"
@@ -42,6 +43,19 @@ std::vector<uint8_t> bytesOf(const Block& block)
     for (size_t i = 0; i < block.size(); ++i)
         std::memcpy(&bytes[i * 4], &block[i].bits, 4);
     return bytes;
+}
+
+// A camera of 90 degrees vertical field of view, twice as wide as high, from 0.5 to 200, looking
+// along -z from the origin, as the Vulkan runner hands it over (y turned over, depth 0 to 1).
+FrameConstants wideCamera()
+{
+    const Mat4 vulkanCorrection{{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1}};
+    FrameConstants view;
+    view.projection = math::perspective(std::numbers::pi_v<float> / 2, 2.0f, 0.5f, 200.0f);
+    view.clipProjection = math::multiply(vulkanCorrection, view.projection);
+    view.nearPlane = 0.5f;
+    view.farPlane = 200.0f;
+    return view;
 }
 
 class PostProcessUniformsTest : public ::testing::Test
@@ -105,6 +119,13 @@ class PostProcessUniformsTest : public ::testing::Test
             blocks.emplace_back(slice, slice + buffer->sliceSize);
         }
         return blocks;
+    }
+
+    // What the routine made in its stage (the pipeline's last), in creation order, built at that size.
+    std::vector<gfx::RenderGraphNode*> nodesMadeBy(RenderRoutine* routine, uint32_t width, uint32_t height)
+    {
+        blocksWrittenBy(routine, width, height, wideCamera());
+        return renderer.getGraph()->stages.back()->nodes;
     }
 
     static gfx::Attachment* clearedImage(const RoutineInitContext& context, uint32_t format)
@@ -204,19 +225,6 @@ TEST_F(PostProcessUniformsTest, LightRaysWriteTheLightsDepthThenItsRays)
     expectBlocks(
         blocksWrittenBy(rays, 64, 64, view),
         {{light.depth}, {light.screenPosition[0], light.screenPosition[1], 16u, 0.2f, 0.8f, 0.98f, 0.15f}});
-}
-
-// A camera of 90 degrees vertical field of view, twice as wide as high, from 0.5 to 200, looking
-// along -z from the origin, as the Vulkan runner hands it over (y turned over, depth 0 to 1).
-FrameConstants wideCamera()
-{
-    const Mat4 vulkanCorrection{{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1}};
-    FrameConstants view;
-    view.projection = math::perspective(std::numbers::pi_v<float> / 2, 2.0f, 0.5f, 200.0f);
-    view.clipProjection = math::multiply(vulkanCorrection, view.projection);
-    view.nearPlane = 0.5f;
-    view.farPlane = 200.0f;
-    return view;
 }
 
 Block kernelWords(const std::vector<KernelRecord>& records)
@@ -386,6 +394,111 @@ TEST(AmbientOcclusionConstants, SlicesTurnAndScaleTheirPatternAndNameTheirPixel)
         EXPECT_EQ(s.slice[0], i & 1);
         EXPECT_EQ(s.slice[1], i >> 1);
     }
+}
+
+// A graphics pass's size, attachment count (with their format), input count and, when it has one, its
+// storage output's size; a graph texture's size with layers and mips in place of the counts.
+struct PassShape
+{
+    uint32_t width, height, attachments, format, inputs, storageWidth = 0, storageHeight = 0;
+    bool operator==(const PassShape&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const PassShape& s)
+{
+    return out << s.width << " x " << s.height << " [" << s.attachments << " of " << s.format << ", "
+               << s.inputs << " in, storage " << s.storageWidth << " x " << s.storageHeight << "]";
+}
+
+std::vector<PassShape> shapesOf(const std::vector<gfx::RenderGraphNode*>& nodes)
+{
+    std::vector<PassShape> shapes;
+    for (const gfx::RenderGraphNode* node : nodes)
+    {
+        if (node->type == gfx::NodeType::GraphTexture)
+        {
+            const auto* texture = static_cast<const gfx::GraphTexture*>(node);
+            shapes.push_back(
+                {texture->width, texture->height, texture->layers, texture->format, texture->mips});
+            continue;
+        }
+        PassShape shape{node->width, node->height, node->attachmentOutputCount, node->formats[0],
+                        node->getInputCount()};
+        if (node->getResourceOutputCount() == 1)
+        {
+            shape.storageWidth = node->resourceOutputs[0].image.width;
+            shape.storageHeight = node->resourceOutputs[0].image.height;
+        }
+        shapes.push_back(shape);
+    }
+    return shapes;
+}
+
+TEST_F(PostProcessUniformsTest, DepthOfFieldHalvesAnOddSizeByTruncation)
+{
+    const uint32_t rg = gfx::PixelFormat::R8G8Unorm, colour = 41;
+    EXPECT_EQ(shapesOf(nodesMadeBy(new DepthOfFieldRoutine(colour, 5), 1921, 1081)),
+              (std::vector<PassShape>{{1921, 1081, 1, rg, 1},
+                                      {960, 540, 1, rg, 1},
+                                      {480, 270, 1, rg, 1},
+                                      {240, 135, 1, rg, 1},
+                                      {120, 67, 1, rg, 1},
+                                      {60, 33, 1, rg, 1},
+                                      {960, 540, 1, colour, 2},
+                                      {960, 540, 2, colour, 3},
+                                      {960, 540, 2, colour, 2},
+                                      {1921, 1081, 1, colour, 3},
+                                      {1921, 1081, 1, colour, 1}}));
+}
+
+TEST_F(PostProcessUniformsTest, AntiAliasingEdgesAtTruncatedHalfSizeStorageAtFullSize)
+{
+    const uint32_t depth = gfx::PixelFormat::Depth;
+    const PassShape detection{959, 539, 2, depth, 1, 1919, 1079};
+    const PassShape refinement{959, 539, 1, depth, 1, 1919, 1079};
+    const PassShape processing{959, 539, 1, depth, 2, 1919, 1079};
+    // Four 8-bit channels: written in place, no copy pass.
+    EXPECT_EQ(shapesOf(nodesMadeBy(new ConservativeMorphologicalAARoutine(3, false), 1919, 1079)),
+              (std::vector<PassShape>{detection, refinement, refinement, processing}));
+    renderer.releaseFrame();
+    EXPECT_EQ(
+        shapesOf(nodesMadeBy(new ConservativeMorphologicalAARoutine(94, true), 1919, 1079)),
+        (std::vector<PassShape>{detection, refinement, refinement, processing, {1919, 1079, 1, 94, 1}}));
+}
+
+TEST_F(PostProcessUniformsTest, AmbientOcclusionPassesFollowTheQualityAndRoundOddSizesUp)
+{
+    const uint32_t depth = gfx::PixelFormat::R16Float, rg = gfx::PixelFormat::R8G8Unorm, colour = 41;
+    // Quality 2 on 1921 x 1081: slices of 961 x 541, mips of 480 x 270, 240 x 135 and 120 x 67, a depth
+    // texture per slice with 4 mips, the occlusion array of 4 layers, six blurs a slice, apply and copy.
+    std::vector<PassShape> high = {
+        {961, 541, 4, depth, 1}, {480, 270, 4, depth, 4}, {240, 135, 4, depth, 4}, {120, 67, 4, depth, 4}};
+    for (int i = 0; i < 4; ++i)
+        high.push_back({961, 541, 1, depth, 4});
+    high.push_back({961, 541, 4, rg, 1});
+    for (int i = 0; i < 4; ++i)
+    {
+        high.push_back({961, 541, 1, rg, 2});
+        for (int j = 0; j < 6; ++j)
+            high.push_back({961, 541, 1, rg, 1});
+    }
+    high.push_back({1921, 1081, 1, colour, 1});
+    high.push_back({1921, 1081, 1, colour, 1});
+    EXPECT_EQ(
+        shapesOf(nodesMadeBy(new AdaptiveScreenSpaceAmbientOcclusionRoutine(colour, true, 2), 1921, 1081)),
+        high);
+    renderer.releaseFrame();
+
+    // Quality -1: two slices, no mips, one blur each, no copy without the secondary colour.
+    EXPECT_EQ(
+        shapesOf(nodesMadeBy(new AdaptiveScreenSpaceAmbientOcclusionRoutine(colour, false, -1), 1921, 1081)),
+        (std::vector<PassShape>{{961, 541, 2, depth, 1},
+                                {961, 541, 2, rg, 1},
+                                {961, 541, 1, rg, 2},
+                                {961, 541, 1, rg, 1},
+                                {961, 541, 1, rg, 2},
+                                {961, 541, 1, rg, 1},
+                                {1921, 1081, 1, colour, 1}}));
 }
 
 TEST_F(PostProcessUniformsTest, BloomGateThatDoesNotOpenUpwardsIsRepaired)

@@ -1,6 +1,6 @@
 // The ambient occlusion on the device over a traced scene (depth and packed normals) and a flat grey
 // colour image: a wall facing the camera darkens nothing, the inside corner where a floor meets the
-// wall darkens, at every quality level.
+// wall darkens, at every quality level; with a secondary colour only that is darkened, then added.
 
 #include "PostProcessChain.h"
 #include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
@@ -90,9 +90,11 @@ class AmbientOcclusionDeviceTest : public PostProcessChainTest
     }
 
     // The grey image with the scene's occlusion at that quality, read back as the red channel.
-    std::vector<float> occlude(bool withFloor, int32_t quality, const std::string& picture)
+    // With a secondary colour, the grey is that and the colour it is added onto is `base`.
+    std::vector<float> occlude(bool withFloor, int32_t quality, const std::string& picture,
+                               bool secondary = false, float base = 0.0f)
     {
-        auto* occlusion = new AdaptiveScreenSpaceAmbientOcclusionRoutine(kHalfFloats, false, quality);
+        auto* occlusion = new AdaptiveScreenSpaceAmbientOcclusionRoutine(kHalfFloats, secondary, quality);
         occlusion->ssaoParameters.effectRad = 2.0f;
         const auto chain = [=](ChainPipeline& p) -> RenderRoutine*
         {
@@ -105,7 +107,17 @@ class AmbientOcclusionDeviceTest : public PostProcessChainTest
             p.addRoutine(occlusion);
             p.connect(scene, ConnectionSemantic::Depth, 0, occlusion, ConnectionSemantic::Depth, 0);
             p.connect(scene, ConnectionSemantic::Auxiliary, 0, occlusion, ConnectionSemantic::Auxiliary, 0);
-            p.connect(colour, ConnectionSemantic::Color, 0, occlusion, ConnectionSemantic::Color, 0);
+            if (!secondary)
+            {
+                p.connect(colour, ConnectionSemantic::Color, 0, occlusion, ConnectionSemantic::Color, 0);
+                return occlusion;
+            }
+            Pattern flat;
+            flat.colour[0] = flat.colour[1] = flat.colour[2] = base;
+            auto* baseColour = new PatternRoutine(kHalfFloats, flat);
+            p.addRoutine(baseColour);
+            p.connect(colour, ConnectionSemantic::Color, 0, occlusion, ConnectionSemantic::SecondaryColor, 0);
+            p.connect(baseColour, ConnectionSemantic::Color, 0, occlusion, ConnectionSemantic::Color, 0);
             return occlusion;
         };
         FrameConstants view;
@@ -158,6 +170,18 @@ TEST_F(AmbientOcclusionDeviceTest, InsideCornerIsDarkenedAtEveryQuality)
         for (float value : red)
             ASSERT_LE(value, kGrey + 0.005f) << "quality " << quality; // occlusion only ever darkens
     }
+}
+
+TEST_F(AmbientOcclusionDeviceTest, WithTheSecondaryColourOnlyThatIsOccludedThenAddedOntoTheColour)
+{
+    const float base = 0.2f;
+    const std::vector<float> red = occlude(true, 2, "occlusion_corner_secondary", true, base);
+    // The open wall shows colour plus the whole secondary colour, the corner less of the latter, and
+    // the colour itself is never darkened.
+    EXPECT_NEAR(meanOfRows(red, 4, 12), base + kGrey, 0.01);
+    EXPECT_LT(meanOfRows(red, 44, 50), base + 0.9 * kGrey);
+    for (float value : red)
+        ASSERT_GE(value, base - 0.005f);
 }
 
 } // namespace
