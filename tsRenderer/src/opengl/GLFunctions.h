@@ -127,6 +127,8 @@
     X(PFNGLCLEARBUFFERIVPROC, ClearBufferiv, "glClearBufferiv")                                              \
     X(PFNGLCLEARBUFFERUIVPROC, ClearBufferuiv, "glClearBufferuiv")                                           \
     X(PFNGLCLEARBUFFERFVPROC, ClearBufferfv, "glClearBufferfv")                                              \
+    X(PFNGLCLEARCOLORPROC, ClearColor, "glClearColor")                                                       \
+    X(PFNGLCLEARPROC, Clear, "glClear")                                                                      \
     /* Work and synchronisation */                                                                           \
     X(PFNGLDRAWARRAYSPROC, DrawArrays, "glDrawArrays")                                                       \
     X(PFNGLDRAWELEMENTSPROC, DrawElements, "glDrawElements")                                                 \
