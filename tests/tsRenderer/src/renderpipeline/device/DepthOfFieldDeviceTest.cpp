@@ -1,5 +1,6 @@
 // The depth of field on the device, fed the pattern card over a far plane (depth cleared to 1): in
-// focus it leaves the card as it was; focused near, the far plane is blurred.
+// focus it leaves the card as it was; focused near, the far plane is blurred, and a bright spot
+// spreads over the bokeh's shape.
 
 #include "PostProcessChain.h"
 #include "renderpipeline/DepthOfFieldRoutine.h"
@@ -102,6 +103,50 @@ TEST_F(DepthOfFieldDeviceTest, NearFocusBlursTheFarPlane)
             }
         EXPECT_NEAR(out / in, 1.0, 0.1) << "channel " << c;
     }
+}
+
+TEST_F(DepthOfFieldDeviceTest, BrightSpotSpreadsOverTheBokehPolygon)
+{
+    openWithPattern(kWidth, kWidth);
+    // The lit area around a spot on the blurred far plane, for a circular and a five-cornered bokeh.
+    const auto litPixels = [&](uint32_t corners)
+    {
+        auto* dof = new DepthOfFieldRoutine(kHalfFloats, corners);
+        dof->setNearRange(0.0f, 0.0f);
+        dof->setFarRange(2.0f, 5.0f);
+        dof->setMaxFarCoC(12.0f);
+        const auto chain = [dof](ChainPipeline& p) -> RenderRoutine*
+        {
+            Pattern spot;
+            spot.kind = Pattern::Spot;
+            spot.spot[0] = spot.spot[1] = kWidth / 2;
+            spot.colour[0] = spot.colour[1] = spot.colour[2] = 200.0f;
+            auto* depth = new FarDepthRoutine;
+            auto* source = new PatternRoutine(kHalfFloats, spot);
+            p.addRoutine(depth);
+            p.addRoutine(source);
+            p.addRoutine(dof);
+            p.connect(depth, ConnectionSemantic::Depth, 0, dof, ConnectionSemantic::Depth, 0);
+            p.connect(source, ConnectionSemantic::Color, 0, dof, ConnectionSemantic::Color, 0);
+            return dof;
+        };
+        FrameConstants view;
+        view.nearPlane = 0.1f;
+        view.farPlane = 100.0f;
+        const std::vector<float> values =
+            runHalfFloats(kWidth, kWidth, chain, "depth_of_field_bokeh_" + std::to_string(corners), view);
+        int lit = 0;
+        for (size_t i = 0; i < values.size(); i += 4)
+            lit += values[i] > 0.05f;
+        return lit;
+    };
+    const int circle = litPixels(0), pentagon = litPixels(5);
+    // Spread over many pixels; a regular pentagon in the circle covers 3/4 of it (5/2 sin 72 / pi), a
+    // little more here, where the flood fill's soft rim adds the same band around both.
+    EXPECT_GT(circle, 400);
+    const double ratio = double(pentagon) / circle;
+    EXPECT_GT(ratio, 0.65) << pentagon << " of " << circle;
+    EXPECT_LT(ratio, 0.9) << pentagon << " of " << circle;
 }
 
 } // namespace
