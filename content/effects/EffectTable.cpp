@@ -9,6 +9,12 @@
 namespace ts::content
 {
 
+const std::vector<uint32_t>& sceneVertexLayout()
+{
+    static const std::vector<uint32_t> layout = {kPositionFormat, kPositionFormat, kTexCoordFormat};
+    return layout;
+}
+
 EffectDesc fullscreenEffect(const std::string& name, const std::string& fragmentShader, bool withUniforms)
 {
     EffectDesc effect;
@@ -52,6 +58,7 @@ EffectBindingRecord bindingRecord(const EffectBindingDesc& desc)
     record.stages = desc.stages;
     record.type = desc.type;
     record.arrayCount = desc.count;
+    record.semantic = desc.semantic;
     return record;
 }
 

@@ -27,6 +27,7 @@ struct EffectBindingDesc
     uint32_t type;   // EffectBindingRecord::Type
     uint32_t stages; // ShaderBlockHeader::Stage bits that read it
     uint32_t count = 1;
+    uint32_t semantic = 0; // a material parameter it takes (7: the albedo texture), or 0
 };
 
 struct EffectDesc
@@ -52,10 +53,19 @@ constexpr uint32_t kStorageImage = EffectBindingRecord::StorageImage;
 // Vertex layouts of the shared meshes.
 constexpr uint32_t kPositionFormat = 52; // three floats
 constexpr uint32_t kTexCoordFormat = 51; // two floats
+// The scene meshes' vertex: position, normal, texture coordinates.
+const std::vector<uint32_t>& sceneVertexLayout();
+// The semantic of a material's albedo texture.
+constexpr uint32_t kAlbedoSemantic = 7;
 
 // The shared vertex shader of full-screen effects and the bindings every full-screen effect starts
 // with: the first input image at binding 0, the pass's dynamic uniform block at binding 1.
 EffectDesc fullscreenEffect(const std::string& name, const std::string& fragmentShader, bool withUniforms);
+
+// A lit surface effect of the opaque, transparent and translucent routines' full set-0 layout, with
+// the albedo texture at set 2; its shaders are compiled once per shadow-map count and light form.
+EffectDesc litEffect(const std::string& name, const std::string& fragmentShader, uint32_t shadowMapCount,
+                     bool uniformLights);
 
 // Every routine's effects, routine by routine in list order.
 std::vector<EffectDesc> routineEffects();

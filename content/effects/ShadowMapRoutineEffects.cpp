@@ -8,16 +8,13 @@ namespace ts::content
 namespace
 {
 
-// The scene meshes' vertex layout: position, normal, texture coordinates.
-const std::vector<uint32_t> kSceneVertexLayout = {kPositionFormat, kPositionFormat, kTexCoordFormat};
-
 EffectDesc casterEffect(const std::string& name, const std::string& vertexShader, const std::string& fragmentShader)
 {
     EffectDesc effect;
     effect.name = name;
     effect.vertexShader = vertexShader;
     effect.fragmentShader = fragmentShader;
-    effect.vertexLayout = kSceneVertexLayout;
+    effect.vertexLayout = sceneVertexLayout();
     effect.bindings = {
         {0, 0, kDynamicUniform, kVertex}, // the cascade's technique block
         {1, 0, kDynamicUniform, kVertex}, // item record

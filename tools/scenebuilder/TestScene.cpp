@@ -224,12 +224,8 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount
     package.vertexLayouts = {{{52 /* R32G32B32Float */, 52, 51 /* R32G32Float */}}};
     package.meshes = {makePlane(0, 10.f), makeBox(0), makeSphere(0, 16, 24)};
 
-    // The shadow casters come with the shadow-map routine's effects.
-    package.effects = {
-        makeEffect(writer.string("opaque"), 0, 1, true),
-        makeEffect(writer.string("zPrePass"), 2, kNoIndex, false),
-        makeEffect(writer.string("zPrePassFoliage"), 3, 4, true),
-    };
+    // The shadow casters and the depth pre-pass come with their routines' effects.
+    package.effects = {makeEffect(writer.string("opaque"), 0, 1, true)};
 
     SamplerBlockHeader sampler;
     sampler.mipmapMode = 1; // linear

@@ -1,0 +1,6 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Alpha-tested surfaces (foliage), lit like litOpaque4.
+#define SHADOW_MAP_COUNT 4
+#define ALPHA_TEST
+#include "OpaqueRoutine/litSurface.glsl"

@@ -1,0 +1,129 @@
+// The lighting of the lit routines (opaque, transparent, translucent): the sun and the other
+// directional lights, the point and spot lights of the pixel's cluster, and the shadow cascades of
+// the shadowed directional light. Set-0 bindings: 0 technique, 1 light header, 2 light records,
+// 3 clusters, and with SHADOW_MAP_COUNT > 0: 4 shadow infos, 5 the shadow block, 6 the shadow maps.
+// UNIFORM_LIGHTS keeps the records in a uniform buffer (256 lights) instead of a storage buffer.
+
+#include "common/lightClusters.glsl"
+
+layout(set = 0, binding = 0) uniform Technique
+{
+#include "common/technique.glsl"
+} technique;
+
+layout(set = 0, binding = 1) uniform LightHeader
+{
+    LIGHT_HEADER_MEMBERS
+} header;
+
+#ifdef UNIFORM_LIGHTS
+layout(set = 0, binding = 2) uniform LightRecords
+{
+    LightRecord lights[256];
+};
+#else
+layout(set = 0, binding = 2) readonly buffer LightRecords
+{
+    LightRecord lights[];
+};
+#endif
+
+layout(set = 0, binding = 3) readonly buffer Clusters
+{
+    LightCluster clusters[];
+};
+
+#if SHADOW_MAP_COUNT > 0
+layout(set = 0, binding = 4) readonly buffer ShadowInfos
+{
+    uvec2 shadowInfos[]; // first map, map count: one per shadowed light in record order
+};
+
+layout(set = 0, binding = 5) uniform ShadowBlock
+{
+    mat4 shadowMatrices[SHADOW_MAP_COUNT];
+    vec4 shadowSplits[SHADOW_MAP_COUNT]; // near, far (from the camera's near plane), 1 / texel size
+    vec4 shadowMapSizes[SHADOW_MAP_COUNT];
+    vec4 shadowParameters; // x: constant depth bias; z: depth bias per unit of the light's slope
+    uint cascadeCount;
+} shadow;
+
+layout(set = 0, binding = 6) uniform sampler2D shadowMaps[SHADOW_MAP_COUNT];
+
+float shadowMapDepth(uint map, vec2 at)
+{
+    // Constant indices: the map is chosen per pixel.
+    for (int i = 0; i < SHADOW_MAP_COUNT; ++i)
+        if (uint(i) == map)
+            return texture(shadowMaps[i], at).r;
+    return 1.0;
+}
+
+// 1 where the light reaches the point, 0 where a caster nearer the light hides it; the cascade is
+// the first whose range holds the point's distance from the camera's near plane. Surfaces the light
+// grazes get more bias, so that they do not shadow themselves.
+float shadowFactor(uvec2 info, vec3 worldPosition, float lightCosine)
+{
+    float cosine = clamp(lightCosine, 0.05, 1.0);
+    float bias = shadow.shadowParameters.x + shadow.shadowParameters.z * sqrt(1.0 - cosine * cosine) / cosine;
+    float distance = -(technique.view * vec4(worldPosition, 1.0)).z - technique.nearPlane;
+    for (uint c = 0u; c < info.y; ++c)
+    {
+        uint map = info.x + c;
+        if (distance > shadow.shadowSplits[map].y)
+            continue;
+        vec4 at = shadow.shadowMatrices[map] * vec4(worldPosition, 1.0);
+        at /= at.w;
+        if (any(lessThan(at.xy, vec2(0.0))) || any(greaterThan(at.xy, vec2(1.0))))
+            return 1.0;
+        return at.z - bias > shadowMapDepth(map, at.xy) ? 0.0 : 1.0;
+    }
+    return 1.0;
+}
+#endif
+
+// The light a directional light record gives a surface of that normal.
+vec3 directionalLight(LightRecord light, vec3 normal)
+{
+    return light.colourParameter.rgb * max(dot(normal, normalize(light.directionParameter.xyz)), 0.0);
+}
+
+// A point or spot light: its reach is its intensity; it fades to nothing at the edge of its reach.
+vec3 pointLight(LightRecord light, vec3 normal, vec3 worldPosition)
+{
+    vec3 toLight = light.positionIntensity.xyz - worldPosition;
+    float reach = light.positionIntensity.w;
+    float distance = length(toLight);
+    float fade = clamp(1.0 - distance / reach, 0.0, 1.0);
+    return light.colourParameter.rgb * fade * fade * max(dot(normal, toLight / max(distance, 1e-4)), 0.0);
+}
+
+// Every light's contribution at the pixel (its window position picks the cluster).
+vec3 incomingLight(vec3 normal, vec3 worldPosition, vec2 fragCoord)
+{
+    uvec4 visible = header.visibleCounts;  // kinds 0, 2, 1
+    uvec4 shadowed = header.shadowedCounts; // kinds 0, 2, 1
+    uint shadowedBase = visible.x + visible.y + visible.z;
+    vec3 light = vec3(0.0);
+    for (uint i = 0u; i < visible.z; ++i)
+        light += directionalLight(lights[visible.x + i], normal);
+    for (uint i = 0u; i < shadowed.z; ++i)
+    {
+        uint record = shadowedBase + shadowed.x + i;
+        float lit = 1.0;
+#if SHADOW_MAP_COUNT > 0
+        float cosine = dot(normal, normalize(lights[record].directionParameter.xyz));
+        lit = cosine > 0.0 ? shadowFactor(shadowInfos[shadowed.x + i], worldPosition, cosine) : 1.0;
+#endif
+        light += lit * directionalLight(lights[record], normal);
+    }
+    uvec2 tile = uvec2(fragCoord) / CLUSTER_TILE_SIZE;
+    uint cluster = tile.x * header.clusterStrides.x + tile.y * header.clusterStrides.y;
+    uint count = min(clusters[cluster].counts.x + clusters[cluster].counts.y, CLUSTER_MAX_LIGHTS);
+    for (uint i = 0u; i < count; ++i)
+        light += pointLight(lights[clusters[cluster].lights[i]], normal, worldPosition);
+    return light;
+}
+
+// What a surface gets from the sky wherever it faces.
+const vec3 ambientLight = vec3(0.2);

@@ -1,0 +1,96 @@
+#include "renderpipeline/LitBindingSets.h"
+
+#include "Sampler.h"
+#include "renderpipeline/CommonTechniqueData.h"
+#include "renderpipeline/ShadowMapRoutine.h"
+
+#include <algorithm>
+
+std::vector<gfx::InputSlotDesc> litInputSlotDescs(const LitInputSlots& slots)
+{
+    std::vector<gfx::InputSlotDesc> descs;
+    if (slots.lightDataFlags & 1)
+        descs.push_back({gfx::SlotKind::StorageBuffer, gfx::ShaderStage::Fragment, gfx::AccessKind::Read});
+    for (uint32_t i = 0; i < slots.shadowMapCount; ++i)
+        descs.push_back({gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment, gfx::AccessKind::Read});
+    return descs;
+}
+
+void LitBindingSets::setRegistry(ts::ResourceRegistry* registry)
+{
+    for (RoutineBindingSet* set : order)
+        set->registry = registry;
+}
+
+void LitBindingSets::setStates(const RoutinePassState& lit, const RoutinePassState& techniqueOnly)
+{
+    lightSet.state = lit;
+    fullSet.state = lit;
+    techniqueSet.state = techniqueOnly;
+}
+
+void LitBindingSets::describe(SharedDataMap& sharedData, gfx::GraphicsPass* pass, const LitInputSlots& slots,
+                              const std::vector<RoutineUniformBinding>& extraUniforms,
+                              const std::vector<RoutineImageBinding>& extraImages)
+{
+    constexpr uint32_t uniformDynamic = gfx::DescriptorType::UniformBufferDynamic;
+    constexpr uint32_t storageDynamic = gfx::DescriptorType::StorageBufferDynamic;
+    const auto* technique = static_cast<SharedTechniqueData*>(sharedData.at(sinkSharedCommonTechniqueData()));
+    std::vector<RoutineUniformBinding> techniqueOnly = {
+        {0, technique->buffer->buffer, technique->buffer->size, 0, uniformDynamic}};
+    std::vector<RoutineUniformBinding> light = techniqueOnly;
+    std::vector<RoutineUniformBinding> full;
+    std::vector<RoutineImageBinding> fullImages;
+
+    auto lightData = sharedData.find(sinkSharedCommonLightData());
+    if ((slots.lightDataFlags & 3) && lightData != sharedData.end())
+    {
+        const auto* data = static_cast<CommonLightData*>(lightData->second);
+        light.push_back({1, data->header->buffer, data->header->size, 0, uniformDynamic});
+        light.push_back(
+            {2, data->lights->buffer, data->lights->size, 0, data->uniformRecords ? uniformDynamic : storageDynamic});
+        if (slots.lightDataFlags & 1)
+        {
+            const gfx::AttachmentDesc clusters = gfx::getAttachmentDesc(pass, slots.lightDataSlot);
+            light.push_back({3, clusters.buffer.buffer, clusters.buffer.size, clusters.buffer.offset, storageDynamic});
+        }
+        full = light;
+        auto shadowData = sharedData.find(sinkSharedShadowMapData());
+        if (slots.shadowMapCount > 0 && shadowData != sharedData.end())
+        {
+            const auto* shadow = static_cast<ShadowMapData*>(shadowData->second);
+            full.push_back({4, data->shadowInfo->buffer, data->shadowInfo->size, 0, storageDynamic});
+            full.push_back({5, shadow->buffer->buffer, shadow->buffer->size, 0, uniformDynamic});
+            RoutineImageBinding maps{6, 0, {}};
+            for (uint32_t i = 0; i < slots.shadowMapCount; ++i)
+                maps.images.push_back(RoutineImage{gfx::getAttachmentImage(pass, slots.firstShadowSlot + i).view,
+                                                   shadow->sampler->getSampler()});
+            fullImages.push_back(maps);
+        }
+    }
+    else
+    {
+        full = light;
+    }
+
+    const auto finish = [&](RoutineBindingSet& set, std::vector<RoutineUniformBinding> uniforms,
+                            std::vector<RoutineImageBinding> images)
+    {
+        uniforms.insert(uniforms.end(), extraUniforms.begin(), extraUniforms.end());
+        std::stable_sort(uniforms.begin(), uniforms.end(),
+                         [](const RoutineUniformBinding& a, const RoutineUniformBinding& b)
+                         { return a.binding < b.binding; });
+        images.insert(images.begin(), extraImages.begin(), extraImages.end());
+        set.uniformBindings = std::move(uniforms);
+        set.imageBindings = std::move(images);
+    };
+    finish(techniqueSet, techniqueOnly, {});
+    finish(lightSet, light, {});
+    finish(fullSet, full, fullImages);
+}
+
+void LitBindingSets::release()
+{
+    for (RoutineBindingSet* set : order)
+        set->release();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The set-0 bindings of the lit routines (opaque, transparent, translucent), in three binding sets
+// chosen per effect by its number of set-0 bindings: the technique set (the technique block only),
+// the light set (technique, light header, light records and, with clustered light data, the
+// clusters) and the full set (those, then the shadow infos, the shadow block and the shadow maps).
+// The lists only say what to write; each effect's set 0 is written when it is first drawn.
+
+#include "renderpipeline/RoutineBindingSet.h"
+#include "renderpipeline/SharedData.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gfx
+{
+class GraphicsPass;
+}
+
+// Where a lit routine's pass takes its light data and shadow maps.
+struct LitInputSlots
+{
+    uint32_t lightDataFlags = 0; // bit 0: the culler's clusters; bit 1: the light list
+    uint32_t shadowMapCount = 0;
+    uint32_t lightDataSlot = 0;
+    uint32_t firstShadowSlot = 0;
+};
+
+// The light-data slot (when clustered) and the shadow-map slots, for createGraphicsPass.
+std::vector<gfx::InputSlotDesc> litInputSlotDescs(const LitInputSlots& slots);
+
+class LitBindingSets
+{
+  public:
+    void setRegistry(ts::ResourceRegistry* registry);
+    // The light and full sets draw with lit, the technique set with techniqueOnly.
+    void setStates(const RoutinePassState& lit, const RoutinePassState& techniqueOnly);
+    // The lists from the shared records and the pass's inputs; `extraUniforms` and `extraImages` come
+    // into every set (the translucent routine's chain), uniforms kept in binding order.
+    void describe(SharedDataMap& sharedData, gfx::GraphicsPass* pass, const LitInputSlots& slots,
+                  const std::vector<RoutineUniformBinding>& extraUniforms = {},
+                  const std::vector<RoutineImageBinding>& extraImages = {});
+    void release();
+
+    // In the draw context's order: light, full, technique.
+    RoutineBindingSet* const* sets() { return order; }
+
+    RoutineBindingSet lightSet;
+    RoutineBindingSet fullSet;
+    RoutineBindingSet techniqueSet;
+
+  private:
+    RoutineBindingSet* order[3] = {&lightSet, &fullSet, &techniqueSet};
+};

@@ -1,0 +1,148 @@
+#include "renderpipeline/OpaqueRoutine.h"
+
+#include "Renderer.h"
+#include "app/Logger.h"
+
+namespace
+{
+
+constexpr uint32_t kAuxiliaryFormat = gfx::PixelFormat::R8G8B8A8Unorm;
+
+void logUnhandled(const char* where)
+{
+    Logger::instance().log(LogLevel::FatalError, 2048, "Case not handled in %s", where);
+}
+
+} // namespace
+
+OpaqueRoutine::OpaqueRoutine(uint32_t colorFormat, bool auxiliaryOutput, bool secondaryColor)
+    : colorFormat(colorFormat), auxiliaryOutput(auxiliaryOutput), secondaryColor(secondaryColor)
+{
+}
+
+void OpaqueRoutine::init(const RoutineInitContext& context)
+{
+    renderer = context.renderer;
+    stage = context.stage;
+    viewIndex = context.viewIndex;
+    processor.setViewIndex(viewIndex);
+    bindingSets.setRegistry(renderer->getRegistry());
+
+    const uint32_t attachments = getAttachmentCount();
+    gfx::GraphicsPassDesc desc{};
+    desc.attachmentCount = attachments;
+    desc.formats[0] = gfx::PixelFormat::Depth;
+    desc.formats[1] = colorFormat;
+    if (secondaryColor)
+        desc.formats[2] = colorFormat;
+    if (auxiliaryOutput)
+        desc.formats[auxiliarySlot()] = kAuxiliaryFormat;
+    desc.width = context.width;
+    desc.height = context.height;
+    slots.lightDataFlags = context.lightDataFlags;
+    slots.shadowMapCount = context.shadowMapCount;
+    slots.firstShadowSlot = attachments + ((slots.lightDataFlags & 1) ? 1 : 0);
+    slots.lightDataSlot = slots.firstShadowSlot - 1;
+    const std::vector<gfx::InputSlotDesc> inputs = litInputSlotDescs(slots);
+    pass = gfx::createGraphicsPass(stage, desc, static_cast<uint32_t>(inputs.size()), inputs.data(), 0, nullptr);
+    pipelineCache.pass = pass;
+    processor.setPass(pass);
+
+    BlendState blends[gfx::MaxAttachmentOutputs]{};
+    for (uint32_t i = 0; i + 1 < attachments; ++i)
+        blends[i].colorWriteMask = gfx::ColorWrite::All;
+    state = RoutinePassState::fullscreenDefaults(context.width, context.height, attachments - 1, blends);
+    bindingSets.setStates(state, state);
+}
+
+void OpaqueRoutine::createPipelines(SharedDataMap& sharedData)
+{
+    bindingSets.describe(sharedData, pass, slots);
+}
+
+void OpaqueRoutine::release()
+{
+    bindingSets.release();
+    pipelineCache.release();
+}
+
+bool OpaqueRoutine::setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment)
+{
+    uint32_t slot = 0;
+    switch (connection.semantic)
+    {
+    case ConnectionSemantic::Depth:
+        slot = 0;
+        break;
+    case ConnectionSemantic::Color:
+        slot = 1;
+        break;
+    case ConnectionSemantic::SecondaryColor:
+        if (!secondaryColor)
+            return false;
+        slot = 2;
+        break;
+    case ConnectionSemantic::Auxiliary:
+        if (!auxiliaryOutput)
+            return false;
+        slot = auxiliarySlot();
+        break;
+    case ConnectionSemantic::LightData:
+        if (!(slots.lightDataFlags & 1))
+            return false;
+        slot = slots.lightDataSlot;
+        break;
+    case ConnectionSemantic::ShadowMap:
+        // A map past the ones the routine reads has no slot.
+        if (connection.index >= slots.shadowMapCount)
+        {
+            logUnhandled("OpaqueRoutine");
+            return false;
+        }
+        slot = slots.firstShadowSlot + connection.index;
+        break;
+    default:
+        logUnhandled("OpaqueRoutine");
+        return false;
+    }
+    gfx::setInputAttachment(pass, slot, attachment);
+    return true;
+}
+
+gfx::Attachment* OpaqueRoutine::getOutputConnection(const RoutineConnection& connection)
+{
+    switch (connection.semantic)
+    {
+    case ConnectionSemantic::Depth:
+        return gfx::getOutputAttachment(pass, 0);
+    case ConnectionSemantic::Color:
+        return gfx::getOutputAttachment(pass, 1);
+    case ConnectionSemantic::SecondaryColor:
+        return secondaryColor ? gfx::getOutputAttachment(pass, 2) : nullptr;
+    case ConnectionSemantic::Auxiliary:
+        return auxiliaryOutput ? gfx::getOutputAttachment(pass, auxiliarySlot()) : nullptr;
+    default:
+        logUnhandled("OpaqueRoutine::getOutputConnection");
+        return nullptr;
+    }
+}
+
+void OpaqueRoutine::update(const ViewList&)
+{
+    processor.updateObjectDescriptorSets(renderer->getRegistry());
+}
+
+void OpaqueRoutine::execute()
+{
+    processor.execute(DrawContext{bindingSets.sets(), 3, &pipelineCache, pass, 0});
+}
+
+void OpaqueRoutine::onRenderSetsRemoved(uint64_t count, RenderSet* const* sets)
+{
+    processor.removeRenderSets(count, sets, renderer->getRegistry());
+}
+
+void OpaqueRoutine::onRenderSetsAdded(uint64_t count, RenderSet* const* sets)
+{
+    processor.addRenderSets(count, sets, renderer->getRegistry());
+}
