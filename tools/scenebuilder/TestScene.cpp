@@ -351,4 +351,22 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount
     return package;
 }
 
+bool addSkyMaterial(AssetPackage& package)
+{
+    for (size_t e = 0; e < package.effects.size(); ++e)
+    {
+        const uint32_t name = package.effects[e].header.nameIndex;
+        if (name == kNoIndex || package.strings[name] != "sky")
+            continue;
+        PackageMaterial sky;
+        sky.header.effectIndex = static_cast<uint32_t>(e);
+        sky.header.setIndex = 1; // the effect takes nothing from its material
+        sky.header.nameIndex = static_cast<uint32_t>(package.strings.size());
+        package.strings.push_back("sky_material");
+        package.materials.push_back(sky);
+        return true;
+    }
+    return false;
+}
+
 } // namespace ts::content

@@ -31,4 +31,8 @@ const std::vector<std::string>& testSceneShaderFiles();
 // measured frames; the camera still circles once per loop).
 AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount = kTestSceneFrameCount);
 
+// Adds the material "sky_material" of the routines' effect "sky", which the sky routine draws with;
+// false when the package has no such effect.
+bool addSkyMaterial(AssetPackage& package);
+
 } // namespace ts::content

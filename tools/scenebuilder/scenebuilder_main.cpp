@@ -47,6 +47,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scenebuilder: %s\n", error.c_str());
         return 1;
     }
+    if (!ts::content::addSkyMaterial(package))
+    {
+        std::fprintf(stderr, "scenebuilder: no effect \"sky\" for the sky's material\n");
+        return 1;
+    }
     if (!ts::writePackageFile(package, argv[2], &error))
     {
         std::fprintf(stderr, "scenebuilder: %s\n", error.c_str());

@@ -132,9 +132,17 @@ TEST(TestScenePackage, LoadsEveryResourceTheScenarioNeeds)
         ASSERT_TRUE(registry.findEffect("zPrePassFoliage")->findSemanticBinding(7, &set, &binding));
         EXPECT_EQ(set, 2u);
         EXPECT_EQ(binding, 0u);
+        const ResourceRef<Material> sky = registry.findMaterial("sky_material");
         for (uint32_t id : loader.getMaterialIds())
-            EXPECT_EQ(registry.getMaterial(id)->renderSetId, ResourceRegistry::getRenderSetId("OPAQUE"));
+        {
+            const ResourceRef<Material> material = registry.getMaterial(id);
+            EXPECT_TRUE(material == sky ||
+                        material->renderSetId == ResourceRegistry::getRenderSetId("OPAQUE"));
+        }
         EXPECT_EQ(loader.getMeshIds().size(), 3u);
+        // The sky routine finds its material by name.
+        ASSERT_TRUE(registry.findMaterial("sky_material"));
+        EXPECT_EQ(registry.findMaterial("sky_material")->getEffect(), registry.findEffect("sky").get());
         // The post-processing routines find their textures by name.
         for (const char* name : {"vignette", "colorGradient"})
             EXPECT_TRUE(registry.findTexture(name)) << name;
