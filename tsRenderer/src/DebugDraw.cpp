@@ -120,10 +120,23 @@ void DebugDraw::init(Renderer* owner)
 void DebugDraw::addMesh(uint32_t index, const std::vector<float>& positions,
                         const std::vector<uint32_t>& indices, uint32_t topology)
 {
+    const uint64_t vertices = positions.size() / 3;
+    // The shared buffers are fixed: a mesh that would run past either end is left out, not written
+    // over whatever follows the buffer.
+    if (!fitsBuffer(vertexCount, vertices, 12, MeshBufferSize) ||
+        !fitsBuffer(indexCount, indices.size(), 4, MeshBufferSize))
+    {
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "DebugDraw: mesh %u (%llu vertices, %llu indices) does not fit the %llu-byte "
+                               "mesh buffers; it is left out",
+                               index, static_cast<unsigned long long>(vertices),
+                               static_cast<unsigned long long>(indices.size()),
+                               static_cast<unsigned long long>(MeshBufferSize));
+        return;
+    }
     ts::ResourceRef<ts::Mesh> mesh = registry->createMesh();
     const uint32_t format = gfx::PixelFormat::R32G32B32Float;
     mesh->setVertexLayout(&format, 1);
-    const uint64_t vertices = positions.size() / 3;
     mesh->setVertexBuffer(vertexBuffer, 0);
     mesh->setIndexBuffer(indexBuffer, indices.size(), 0);
     mesh->setBaseVertex(vertexCount);
@@ -138,6 +151,12 @@ void DebugDraw::addMesh(uint32_t index, const std::vector<float>& positions,
     meshes[index] = std::move(mesh);
 }
 
+bool DebugDraw::fitsBuffer(uint64_t placed, uint64_t count, uint64_t elementSize, uint64_t bufferSize)
+{
+    const uint64_t room = bufferSize / elementSize;
+    return placed <= room && count <= room - placed;
+}
+
 DebugDrawPrimitive* DebugDraw::addPrimitive(const float position[3], float uniformScale, const float color[4],
                                             bool wireframe)
 {
@@ -148,8 +167,10 @@ DebugDrawPrimitive* DebugDraw::addPrimitive(const float position[3], float unifo
             renderObjects.push_back(renderer->createDynamicRenderObject(ItemCapacity));
     }
     RenderProxy* item = renderObjects[currentObject]->acquireItem();
-    item->setVisible(true);
-    item->setMesh(meshes[wireframe ? SphereLines : Sphere]);
+    // A sphere that did not fit its buffers leaves the primitive in place but never drawn.
+    const ts::ResourceRef<ts::Mesh>& mesh = meshes[wireframe ? SphereLines : Sphere];
+    item->setVisible(mesh.get() != nullptr);
+    item->setMesh(mesh);
 
     ts::ResourcePool* pool = registry->createResourcePool();
     ts::PoolBuffer* colorBuffer =

@@ -68,7 +68,11 @@ class DebugDraw
     uint64_t getCurrentObject() const { return currentObject; }
     uint64_t getFrameCounter() const { return frameCounter; }
     uint64_t getPendingReleaseCount() const { return pendingReleases.size(); }
-    // Box, box lines, sphere, sphere lines, cylinder, cylinder lines.
+    // Whether `count` more elements of `elementSize` bytes fit behind the `placed` ones in a buffer of
+    // `bufferSize` bytes.
+    static bool fitsBuffer(uint64_t placed, uint64_t count, uint64_t elementSize, uint64_t bufferSize);
+
+    // Box, box lines, sphere, sphere lines, cylinder, cylinder lines; null for a mesh that did not fit.
     ts::Mesh* getMesh(uint32_t index) const { return meshes[index].get(); }
 
   private:

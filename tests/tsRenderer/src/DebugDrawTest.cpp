@@ -137,4 +137,47 @@ TEST_F(DebugDrawTest, ADebugDrawNeverSetUpDoesNothingAndTouchesNoPool)
     EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::Buffer), buffers);
 }
 
+TEST(DebugDrawMeshes, AMeshFitsOnlyWhenAllOfItLiesInsideTheBuffer)
+{
+    struct Case
+    {
+        uint64_t placed, count, elementSize;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 1365, 12, true},        // 16380 bytes
+        {0, 1366, 12, false},       // 16392 bytes
+        {1000, 365, 12, true},      // ends at 16380
+        {1000, 366, 12, false},     // ends at 16392
+        {4096, 0, 4, true},         // nothing behind a full buffer
+        {4096, 1, 4, false},
+        {5000, 0, 4, false},        // placed already past the end
+        {1, UINT64_MAX, 4, false},  // a count whose byte size wraps
+        {0, UINT64_MAX / 4 + 1, 4, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.placed << " + " << c.count << " x " << c.elementSize);
+        EXPECT_EQ(DebugDraw::fitsBuffer(c.placed, c.count, c.elementSize, DebugDraw::MeshBufferSize), c.fits);
+    }
+}
+
+TEST_F(DebugDrawTest, EveryMeshIsPlacedInsideTheSharedBuffers)
+{
+    renderer.setupDebugDraw();
+    uint64_t indexEnd = 0, lastBaseVertex = 0;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const ts::Mesh* mesh = draw().getMesh(i);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getFirstIndex(), indexEnd); // packed one after the other
+        EXPECT_GE(mesh->getBaseVertex(), lastBaseVertex);
+        indexEnd += mesh->getIndexCount();
+        lastBaseVertex = mesh->getBaseVertex();
+    }
+    EXPECT_LE(indexEnd * 4, DebugDraw::MeshBufferSize);
+    EXPECT_LT(lastBaseVertex * 12, DebugDraw::MeshBufferSize);
+}
+
 } // namespace

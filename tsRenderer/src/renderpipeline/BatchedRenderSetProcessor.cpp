@@ -112,7 +112,12 @@ void BatchedRenderSetProcessor::writeVisibility(RenderSet& set, SetState& state,
     uint64_t at = 0;
     for (uint64_t b = 0; b < batchCount; ++b)
         for (uint64_t i = 0; i < batches[b].count; ++i, ++at)
-            words[at * stride] = isVisibleInView(set.elementOf(batches[b].handles[i]), view) ? 1u : 0u;
+        {
+            const RenderElement& element = set.elementOf(batches[b].handles[i]);
+            const bool visible =
+                visibleInEveryView ? (*element.visibility & 0x40000000u) != 0 : isVisibleInView(element, view);
+            words[at * stride] = visible ? 1u : 0u;
+        }
 }
 
 void BatchedRenderSetProcessor::recordSet(SetState& state, RenderSet& set, const DrawContext& context,

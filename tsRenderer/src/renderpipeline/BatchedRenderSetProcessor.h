@@ -43,6 +43,8 @@ class BatchedRenderSetProcessor
     void setPass(gfx::GraphicsPass* pass) { targets[0].pass = pass; }
     void setViewIndex(uint64_t view) { targets[0].viewIndex = view; }
     void setMinDrawCapacity(uint64_t value) { minDrawCapacity = value; }
+    // Elements with the visible bit are drawn whatever their view bits say (the user interface).
+    void setDrawVisibleInEveryView(bool value) { visibleInEveryView = value; }
 
     // Main thread, from the routine's render-set notifications.
     void addRenderSets(uint64_t count, RenderSet* const* sets, ts::ResourceRegistry* registry);
@@ -95,5 +97,6 @@ class BatchedRenderSetProcessor
     uint64_t frameCounter = 0;
     uint64_t minDrawCapacity;
     bool allowIndirect;
+    bool visibleInEveryView = false;
     gfx::Device* device = nullptr;
 };

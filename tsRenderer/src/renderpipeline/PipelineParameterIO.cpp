@@ -1,124 +1,293 @@
 #include "renderpipeline/PipelineParameterIO.h"
 
+#include "platform/AtomicFile.h"
+#include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
+#include "renderpipeline/BloomRoutine.h"
+#include "renderpipeline/ConservativeMorphologicalAARoutine.h"
 #include "renderpipeline/DepthOfFieldRoutine.h"
 #include "renderpipeline/RenderPipelineBase.h"
+#include "renderpipeline/ScreenSpaceLightRaysRoutine.h"
+#include "renderpipeline/TonemapRoutine.h"
+#include "renderpipeline/VignetteRoutine.h"
 
-#include "json/Json.h"
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
 {
 
-DepthOfFieldRoutine* depthOfField(RenderPipelineBase* pipeline)
+enum class FieldKind
 {
-    return pipeline ? dynamic_cast<DepthOfFieldRoutine*>(pipeline->findRoutine("DepthOfFieldRoutine"))
-                    : nullptr;
+    Number,  // f32 from a JSON number
+    Integer, // i32 from a JSON number, truncated
+    Flag,    // a bool in a 32-bit slot
+    Array,   // `count` f32 from an array of numbers
+};
+
+struct ParameterField
+{
+    const char* key;
+    FieldKind kind;
+    size_t offset;
+    size_t count;
+};
+
+#define FIELD(key, kind, member, count) {key, FieldKind::kind, offsetof(PipelineParameters, member), count}
+
+// The file's keys and the record's fields, in record order; parse and toJson both read this list.
+constexpr ParameterField kFields[] = {
+    FIELD("ssaoParameters.effectRad", Number, ssaoEffectRadius, 1),
+    FIELD("ssaoParameters.shadowMultiplier", Number, ssaoShadowMultiplier, 1),
+    FIELD("ssaoParameters.shadowPower", Number, ssaoShadowPower, 1),
+    FIELD("ssaoParameters.shadowClamp", Number, ssaoShadowClamp, 1),
+    FIELD("ssaoParameters.fadeOutTo", Number, ssaoFadeOutTo, 1),
+    FIELD("ssaoParameters.fadeOutFrom", Number, ssaoFadeOutFrom, 1),
+    FIELD("ssaoParameters.horizonAngleThreshold", Number, ssaoHorizonAngleThreshold, 1),
+    FIELD("ssaoParameters.sharpness", Number, ssaoSharpness, 1),
+    FIELD("ssaoParameters.detailAOShadowStrength", Number, ssaoDetailShadowStrength, 1),
+    FIELD("bloomBlendRatio", Number, bloomBlendRatio, 1),
+    FIELD("bloomLuminanceGate", Array, bloomLuminanceGate, 2),
+    FIELD("lightRayPosDir", Array, lightRayPosDir, 3),
+    FIELD("lightRayIsDirection", Flag, lightRayIsDirection, 1),
+    FIELD("lightRaySampleCount", Integer, lightRaySampleCount, 1),
+    FIELD("lightRaySampleDensity", Number, lightRaySampleDensity, 1),
+    FIELD("lightRaysSampleWeight", Number, lightRaySampleWeight, 1),
+    FIELD("lightRaysDistanceDecay", Number, lightRayDistanceDecay, 1),
+    FIELD("lightRaysExposure", Number, lightRayExposure, 1),
+    FIELD("dofFarRange", Array, dofFarRange, 2),
+    FIELD("dofNearRange", Array, dofNearRange, 2),
+    FIELD("dofMaxFarCoC", Number, dofMaxFarCoC, 1),
+    FIELD("dofMaxNearCoC", Number, dofMaxNearCoC, 1),
+    FIELD("dofBokehCorners", Integer, dofBokehCorners, 1),
+    FIELD("tonemapAutoExposureRatio", Number, tonemapAutoExposureRatio, 1),
+    FIELD("tonemapLuminanceKey", Number, tonemapLuminanceKey, 1),
+    FIELD("tonemapWhiteScale", Number, tonemapWhiteScale, 1),
+    FIELD("tonemapShoulderStrength", Number, tonemapShoulderStrength, 1),
+    FIELD("tonemapLinearStrength", Number, tonemapLinearStrength, 1),
+    FIELD("tonemapLinearAngle", Number, tonemapLinearAngle, 1),
+    FIELD("tonemapToeStrength", Number, tonemapToeStrength, 1),
+    FIELD("tonemapToeNumerator", Number, tonemapToeNumerator, 1),
+    FIELD("tonemapToeDenominator", Number, tonemapToeDenominator, 1),
+    FIELD("cmaaLumaWeights", Array, cmaaLumaWeights, 3),
+    FIELD("cmaaColorThreshold", Number, cmaaColorThreshold, 1),
+    FIELD("cmaaNonDominantEdgeRemoval", Number, cmaaNonDominantEdgeRemoval, 1),
+    FIELD("vignetteIntensity", Number, vignetteIntensity, 1),
+};
+#undef FIELD
+static_assert(std::size(kFields) == 36, "the file holds 36 keys");
+
+template <typename T> T* fieldAt(PipelineParameters& parameters, const ParameterField& field)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(&parameters) + field.offset);
 }
 
-void readNumber(const json::Value& document, const char* key, float& field)
+template <typename T> const T* fieldAt(const PipelineParameters& parameters, const ParameterField& field)
 {
-    const json::Value& value = json::member(document, key);
-    if (value.is_number())
-        field = static_cast<float>(json::asDouble(value));
+    return reinterpret_cast<const T*>(reinterpret_cast<const unsigned char*>(&parameters) + field.offset);
 }
 
-void readInteger(const json::Value& document, const char* key, int32_t& field)
+// Truncated like an integer read; a number beyond the 32-bit range saturates instead of wrapping.
+int32_t truncatedInteger(double number)
 {
-    const json::Value& value = json::member(document, key);
-    if (!value.is_number())
-        return;
-    // Truncated like an integer read; a number beyond the 32-bit range saturates instead of wrapping.
-    const double number = json::asDouble(value);
-    field = number <= INT32_MIN ? INT32_MIN : number >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+    return number <= INT32_MIN ? INT32_MIN : number >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
 }
 
-void readFlag(const json::Value& document, const char* key, uint32_t& field)
+void readField(const json::Value& value, const ParameterField& field, PipelineParameters& p)
 {
-    const json::Value& value = json::member(document, key);
-    if (value.is_boolean())
-        field = json::asBool(value) ? 1u : 0u;
-}
-
-template <size_t N> void readArray(const json::Value& document, const char* key, float (&field)[N])
-{
-    const json::Value& value = json::member(document, key);
-    if (!value.is_array() || value.size() < N)
-        return;
-    float read[N];
-    for (size_t i = 0; i < N; ++i)
+    switch (field.kind)
     {
-        if (!value[i].is_number())
+    case FieldKind::Number:
+        if (value.is_number())
+            *fieldAt<float>(p, field) = static_cast<float>(json::asDouble(value));
+        break;
+    case FieldKind::Integer:
+        if (value.is_number())
+            *fieldAt<int32_t>(p, field) = truncatedInteger(json::asDouble(value));
+        break;
+    case FieldKind::Flag:
+        if (value.is_boolean())
+            *fieldAt<uint32_t>(p, field) = json::asBool(value) ? 1u : 0u;
+        break;
+    case FieldKind::Array:
+    {
+        // All elements or none: a short array or one with a non-number is skipped like a wrong type.
+        if (!value.is_array() || value.size() < field.count)
             return;
-        read[i] = static_cast<float>(json::asDouble(value[i]));
+        for (size_t i = 0; i < field.count; ++i)
+            if (!value[i].is_number())
+                return;
+        float* out = fieldAt<float>(p, field);
+        for (size_t i = 0; i < field.count; ++i)
+            out[i] = static_cast<float>(json::asDouble(value[i]));
+        break;
     }
-    for (size_t i = 0; i < N; ++i)
-        field[i] = read[i];
+    }
 }
+
+json::Value writeField(const ParameterField& field, const PipelineParameters& p)
+{
+    switch (field.kind)
+    {
+    case FieldKind::Number:
+        return static_cast<double>(*fieldAt<float>(p, field));
+    case FieldKind::Integer:
+        return static_cast<int64_t>(*fieldAt<int32_t>(p, field));
+    case FieldKind::Flag:
+        return *fieldAt<uint32_t>(p, field) != 0;
+    case FieldKind::Array:
+    {
+        json::Value array = json::Value::array();
+        const float* values = fieldAt<float>(p, field);
+        for (size_t i = 0; i < field.count; ++i)
+            array.push_back(static_cast<double>(values[i]));
+        return array;
+    }
+    }
+    return nullptr;
+}
+
+template <typename Routine> Routine* find(RenderPipelineBase* pipeline, const char* name)
+{
+    return pipeline ? dynamic_cast<Routine*>(pipeline->findRoutine(name)) : nullptr;
+}
+
+// The nine occlusion values are one block in both records.
+static_assert(sizeof(SsaoParameters) == 9 * sizeof(float), "nine occlusion values");
+static_assert(offsetof(PipelineParameters, ssaoDetailShadowStrength) ==
+                  offsetof(PipelineParameters, ssaoEffectRadius) + 8 * sizeof(float),
+              "the occlusion values are consecutive");
 
 } // namespace
 
 void PipelineParameterIO::gather(PipelineParameters& out) const
 {
     out = PipelineParameters{};
-    if (DepthOfFieldRoutine* dof = depthOfField(pipeline))
+    if (auto* ao = find<AdaptiveScreenSpaceAmbientOcclusionRoutine>(
+            pipeline, "AdaptiveScreenSpaceAmbientOcclusionRoutine"))
+        std::memcpy(&out.ssaoEffectRadius, &ao->ssaoParameters, sizeof(SsaoParameters));
+    if (auto* bloom = find<BloomRoutine>(pipeline, "BloomRoutine"))
+    {
+        out.bloomBlendRatio = bloom->blendRatio;
+        out.bloomLuminanceGate[0] = bloom->luminanceGate[0];
+        out.bloomLuminanceGate[1] = bloom->luminanceGate[1];
+    }
+    if (auto* rays = find<ScreenSpaceLightRaysRoutine>(pipeline, "ScreenSpaceLightRaysRoutine"))
+    {
+        bool direction = false;
+        rays->getLightPosDir(out.lightRayPosDir, direction);
+        out.lightRayIsDirection = direction ? 1u : 0u;
+        out.lightRaySampleCount = static_cast<int32_t>(rays->getSampleCount());
+        out.lightRaySampleDensity = rays->getSampleDensity();
+        out.lightRaySampleWeight = rays->getSampleWeight();
+        out.lightRayDistanceDecay = rays->getDistanceDecay();
+        out.lightRayExposure = rays->getExposure();
+    }
+    if (auto* dof = find<DepthOfFieldRoutine>(pipeline, "DepthOfFieldRoutine"))
     {
         dof->getFarRange(out.dofFarRange[0], out.dofFarRange[1]);
         dof->getNearRange(out.dofNearRange[0], out.dofNearRange[1]);
         out.dofMaxFarCoC = dof->getMaxFarCoC();
         out.dofMaxNearCoC = dof->getMaxNearCoC();
+        out.dofBokehCorners = static_cast<int32_t>(dof->getBokehCorners());
     }
+    if (auto* tonemap = find<TonemapRoutine>(pipeline, "TonemapRoutine"))
+    {
+        out.tonemapAutoExposureRatio = tonemap->autoExposureRatio;
+        out.tonemapLuminanceKey = tonemap->luminanceKey;
+        out.tonemapWhiteScale = tonemap->whiteScale;
+        out.tonemapShoulderStrength = tonemap->shoulderStrength;
+        out.tonemapLinearStrength = tonemap->linearStrength;
+        out.tonemapLinearAngle = tonemap->linearAngle;
+        out.tonemapToeStrength = tonemap->toeStrength;
+        out.tonemapToeNumerator = tonemap->toeNumerator;
+        out.tonemapToeDenominator = tonemap->toeDenominator;
+    }
+    if (auto* vignette = find<VignetteRoutine>(pipeline, "VignetteRoutine"))
+        out.vignetteIntensity = vignette->getIntensity();
+    if (auto* cmaa = find<ConservativeMorphologicalAARoutine>(pipeline, "ConservativeMorphologicalAARoutine"))
+        cmaa->getParameters(out.cmaaLumaWeights, out.cmaaColorThreshold, out.cmaaNonDominantEdgeRemoval);
 }
 
 void PipelineParameterIO::apply(const PipelineParameters& in) const
 {
-    if (DepthOfFieldRoutine* dof = depthOfField(pipeline))
+    if (auto* ao = find<AdaptiveScreenSpaceAmbientOcclusionRoutine>(
+            pipeline, "AdaptiveScreenSpaceAmbientOcclusionRoutine"))
+        std::memcpy(static_cast<void*>(&ao->ssaoParameters), &in.ssaoEffectRadius, sizeof(SsaoParameters));
+    if (auto* bloom = find<BloomRoutine>(pipeline, "BloomRoutine"))
+    {
+        bloom->blendRatio = in.bloomBlendRatio;
+        bloom->setLuminanceGate(in.bloomLuminanceGate);
+    }
+    if (auto* rays = find<ScreenSpaceLightRaysRoutine>(pipeline, "ScreenSpaceLightRaysRoutine"))
+    {
+        rays->setLightPosDir(in.lightRayPosDir, in.lightRayIsDirection != 0);
+        rays->setSampleCount(static_cast<uint32_t>(in.lightRaySampleCount));
+        rays->setSampleDensity(in.lightRaySampleDensity);
+        rays->setSampleWeight(in.lightRaySampleWeight);
+        rays->setDistanceDecay(in.lightRayDistanceDecay);
+        rays->setExposure(in.lightRayExposure);
+    }
+    if (auto* dof = find<DepthOfFieldRoutine>(pipeline, "DepthOfFieldRoutine"))
     {
         dof->setFarRange(in.dofFarRange[0], in.dofFarRange[1]);
         dof->setNearRange(in.dofNearRange[0], in.dofNearRange[1]);
         dof->setMaxFarCoC(in.dofMaxFarCoC);
         dof->setMaxNearCoC(in.dofMaxNearCoC);
+        dof->setBokehCorners(static_cast<uint32_t>(in.dofBokehCorners));
     }
+    if (auto* tonemap = find<TonemapRoutine>(pipeline, "TonemapRoutine"))
+    {
+        tonemap->autoExposureRatio = in.tonemapAutoExposureRatio;
+        tonemap->luminanceKey = in.tonemapLuminanceKey;
+        tonemap->whiteScale = in.tonemapWhiteScale;
+        tonemap->shoulderStrength = in.tonemapShoulderStrength;
+        tonemap->linearStrength = in.tonemapLinearStrength;
+        tonemap->linearAngle = in.tonemapLinearAngle;
+        tonemap->toeStrength = in.tonemapToeStrength;
+        tonemap->toeNumerator = in.tonemapToeNumerator;
+        tonemap->toeDenominator = in.tonemapToeDenominator;
+    }
+    if (auto* vignette = find<VignetteRoutine>(pipeline, "VignetteRoutine"))
+        vignette->setIntensity(in.vignetteIntensity);
+    if (auto* cmaa = find<ConservativeMorphologicalAARoutine>(pipeline, "ConservativeMorphologicalAARoutine"))
+        cmaa->setParameters(in.cmaaLumaWeights, in.cmaaColorThreshold, in.cmaaNonDominantEdgeRemoval);
 }
 
-void PipelineParameterIO::parse(const char* text, PipelineParameters& p)
+void PipelineParameterIO::parse(const char* text, PipelineParameters& inOut)
 {
     std::string error;
     const json::Value document = json::parse(text ? text : "", &error);
-    readNumber(document, "ssaoParameters.effectRad", p.ssaoEffectRadius);
-    readNumber(document, "ssaoParameters.shadowMultiplier", p.ssaoShadowMultiplier);
-    readNumber(document, "ssaoParameters.shadowPower", p.ssaoShadowPower);
-    readNumber(document, "ssaoParameters.shadowClamp", p.ssaoShadowClamp);
-    readNumber(document, "ssaoParameters.fadeOutTo", p.ssaoFadeOutTo);
-    readNumber(document, "ssaoParameters.fadeOutFrom", p.ssaoFadeOutFrom);
-    readNumber(document, "ssaoParameters.horizonAngleThreshold", p.ssaoHorizonAngleThreshold);
-    readNumber(document, "ssaoParameters.sharpness", p.ssaoSharpness);
-    readNumber(document, "ssaoParameters.detailAOShadowStrength", p.ssaoDetailShadowStrength);
-    readNumber(document, "bloomBlendRatio", p.bloomBlendRatio);
-    readArray(document, "bloomLuminanceGate", p.bloomLuminanceGate);
-    readArray(document, "lightRayPosDir", p.lightRayPosDir);
-    readFlag(document, "lightRayIsDirection", p.lightRayIsDirection);
-    readInteger(document, "lightRaySampleCount", p.lightRaySampleCount);
-    readNumber(document, "lightRaySampleDensity", p.lightRaySampleDensity);
-    readNumber(document, "lightRaysSampleWeight", p.lightRaySampleWeight);
-    readNumber(document, "lightRaysDistanceDecay", p.lightRayDistanceDecay);
-    readNumber(document, "lightRaysExposure", p.lightRayExposure);
-    readArray(document, "dofFarRange", p.dofFarRange);
-    readArray(document, "dofNearRange", p.dofNearRange);
-    readNumber(document, "dofMaxFarCoC", p.dofMaxFarCoC);
-    readNumber(document, "dofMaxNearCoC", p.dofMaxNearCoC);
-    readInteger(document, "dofBokehCorners", p.dofBokehCorners);
-    readNumber(document, "tonemapAutoExposureRatio", p.tonemapAutoExposureRatio);
-    readNumber(document, "tonemapLuminanceKey", p.tonemapLuminanceKey);
-    readNumber(document, "tonemapWhiteScale", p.tonemapWhiteScale);
-    readNumber(document, "tonemapShoulderStrength", p.tonemapShoulderStrength);
-    readNumber(document, "tonemapLinearStrength", p.tonemapLinearStrength);
-    readNumber(document, "tonemapLinearAngle", p.tonemapLinearAngle);
-    readNumber(document, "tonemapToeStrength", p.tonemapToeStrength);
-    readNumber(document, "tonemapToeNumerator", p.tonemapToeNumerator);
-    readNumber(document, "tonemapToeDenominator", p.tonemapToeDenominator);
-    readArray(document, "cmaaLumaWeights", p.cmaaLumaWeights);
-    readNumber(document, "cmaaColorThreshold", p.cmaaColorThreshold);
-    readNumber(document, "cmaaNonDominantEdgeRemoval", p.cmaaNonDominantEdgeRemoval);
-    readNumber(document, "vignetteIntensity", p.vignetteIntensity);
+    for (const ParameterField& field : kFields)
+        readField(json::member(document, field.key), field, inOut);
+}
+
+json::Value PipelineParameterIO::toJson(const PipelineParameters& parameters)
+{
+    json::Value object = json::Value::object();
+    for (const ParameterField& field : kFields)
+        object[field.key] = writeField(field, parameters);
+    return object;
+}
+
+void PipelineParameterIO::saveFile(const char* path, const PipelineParameters& parameters)
+{
+    if (!path)
+        return;
+    // Whole or not at all: a failed save keeps the earlier file.
+    platform::writeFileAtomically(path, json::write(toJson(parameters)));
+}
+
+void PipelineParameterIO::loadFile(const char* path, PipelineParameters& inOut)
+{
+    if (!path)
+        return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    parse(text.c_str(), inOut);
 }

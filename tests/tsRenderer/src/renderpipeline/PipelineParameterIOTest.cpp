@@ -2,11 +2,24 @@
 
 #include "renderpipeline/PipelineParameterIO.h"
 
+#include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
+#include "renderpipeline/BloomRoutine.h"
+#include "renderpipeline/ConservativeMorphologicalAARoutine.h"
 #include "renderpipeline/DepthOfFieldRoutine.h"
 #include "renderpipeline/RenderPipelineBase.h"
+#include "renderpipeline/ScreenSpaceLightRaysRoutine.h"
+#include "renderpipeline/TonemapRoutine.h"
+#include "renderpipeline/VignetteRoutine.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -92,6 +105,164 @@ TEST(PipelineParameterIO, GathersDefaultsAndTheLiveValuesOfTheRoutinesItHolds)
     PipelineParameterIO(&empty).gather(defaults);
     EXPECT_EQ(defaults.dofFarRange[1], 0.0f);
     PipelineParameterIO(&empty).apply(p);
+}
+
+// Every routine the file reaches, filled in by hand as a built high-end pipeline holds them.
+class AllRoutinesPipeline : public EmptyPipeline
+{
+  public:
+    AllRoutinesPipeline()
+    {
+        RenderRoutine* all[] = {&ao, &bloom, &rays, &dof, &tonemap, &vignette, &cmaa};
+        for (RenderRoutine* routine : all)
+            routines[routine->getName()] = routine;
+    }
+    AdaptiveScreenSpaceAmbientOcclusionRoutine ao{41, true, 2};
+    BloomRoutine bloom{false, 41};
+    ScreenSpaceLightRaysRoutine rays{41, 1};
+    DepthOfFieldRoutine dof{41, 5};
+    TonemapRoutine tonemap{94, false, LuminanceSize{1, 1}};
+    VignetteRoutine vignette{94};
+    ConservativeMorphologicalAARoutine cmaa{94, false};
+};
+
+// Distinct values in every slot, none of them exact in binary, so that a crossed field shows.
+PipelineParameters distinctParameters()
+{
+    PipelineParameters p;
+    float* values = reinterpret_cast<float*>(&p);
+    for (int i = 0; i < 43; ++i)
+        values[i] = 0.1f + 1.37f * static_cast<float>(i);
+    p.lightRayIsDirection = 1;
+    p.lightRaySampleCount = 23;
+    p.dofBokehCorners = 6;
+    p.bloomLuminanceGate[0] = 0.3f; // a gate that opens upwards stays as given
+    p.bloomLuminanceGate[1] = 0.7f;
+    return p;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class ParameterFileTest : public ::testing::Test
+{
+  protected:
+    ~ParameterFileTest() override { std::filesystem::remove_all(folder); }
+    std::string folder = (std::filesystem::temp_directory_path() /
+                          ("corvane-parameters-" + std::to_string(::getpid())))
+                             .string();
+    std::string path = (std::filesystem::create_directories(folder), folder + "/pipeline_parameters.json");
+};
+
+TEST_F(ParameterFileTest, SaveLoadAndApplyReproduceEveryValueExactly)
+{
+    const PipelineParameters distinct = distinctParameters();
+    AllRoutinesPipeline source;
+    PipelineParameterIO(&source).apply(distinct);
+    PipelineParameters saved;
+    PipelineParameterIO(&source).gather(saved);
+    EXPECT_EQ(std::memcmp(&saved, &distinct, sizeof saved), 0) << "apply then gather";
+
+    PipelineParameterIO::saveFile(path.c_str(), saved);
+    AllRoutinesPipeline target;
+    PipelineParameters loaded;
+    PipelineParameterIO(&target).gather(loaded);
+    PipelineParameterIO::loadFile(path.c_str(), loaded);
+    EXPECT_EQ(std::memcmp(&loaded, &saved, sizeof saved), 0) << readText(path);
+    PipelineParameterIO(&target).apply(loaded);
+    PipelineParameters live;
+    PipelineParameterIO(&target).gather(live);
+    EXPECT_EQ(std::memcmp(&live, &saved, sizeof saved), 0);
+}
+
+TEST_F(ParameterFileTest, FileListsTheKeysInByteOrderOnOneLine)
+{
+    AllRoutinesPipeline pipeline;
+    pipeline.bloom.blendRatio = 0.3f;
+    pipeline.vignette.setIntensity(0.5f);
+    pipeline.rays.setSampleCount(64);
+    PipelineParameters p;
+    PipelineParameterIO(&pipeline).gather(p);
+    PipelineParameterIO::saveFile(path.c_str(), p);
+    const std::string text = readText(path);
+
+    EXPECT_EQ(text.rfind("{\"bloomBlendRatio\": 0.30000001192092896, \"bloomLuminanceGate\": [1, 1.1000000238418579], "
+                         "\"cmaaColorThreshold\": ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("\"lightRayIsDirection\": true, \"lightRayPosDir\": [0, 0, -1], \"lightRaySampleCount\": 64, "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"dofBokehCorners\": 5, "), std::string::npos) << text;
+    const std::string tail = "\"vignetteIntensity\": 0.5}";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    // Every key once, in ascending byte order.
+    const json::Value document = json::parse(text, nullptr);
+    ASSERT_TRUE(document.is_object());
+    EXPECT_EQ(document.size(), 36u);
+    std::string previous;
+    size_t position = 0;
+    for (const auto& [key, value] : document.items())
+    {
+        const size_t at = text.find("\"" + key + "\": ", position);
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_LT(previous, key);
+        previous = key;
+        position = at;
+    }
+}
+
+TEST_F(ParameterFileTest, MissingOrUnwritableFileChangesNothing)
+{
+    const PipelineParameters distinct = distinctParameters();
+    PipelineParameters p = distinct;
+    PipelineParameterIO::loadFile((folder + "/absent.json").c_str(), p);
+    EXPECT_EQ(std::memcmp(&p, &distinct, sizeof p), 0);
+
+    std::ofstream(path) << "{\"vignetteIntensity\": 2}";
+    PipelineParameterIO::saveFile((path + "/not-a-folder/file.json").c_str(), p);
+    PipelineParameterIO::saveFile(folder.c_str(), p); // a folder is not replaced
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    PipelineParameterIO::loadFile(path.c_str(), p);
+    EXPECT_EQ(p.vignetteIntensity, 2.0f);
+}
+
+TEST(PipelineParameterIO, GatherWithoutOcclusionDepthOfFieldOrAntiAliasingGivesTheirDefaults)
+{
+    // The low-end chain's post-processing routines.
+    class LowEndRoutines : public EmptyPipeline
+    {
+      public:
+        LowEndRoutines()
+        {
+            RenderRoutine* all[] = {&bloom, &rays, &tonemap, &vignette};
+            for (RenderRoutine* routine : all)
+                routines[routine->getName()] = routine;
+        }
+        BloomRoutine bloom{false, 41};
+        ScreenSpaceLightRaysRoutine rays{41, 3};
+        TonemapRoutine tonemap{94, false, LuminanceSize{1, 1}};
+        VignetteRoutine vignette{94};
+    } pipeline;
+    pipeline.vignette.setIntensity(0.5f);
+    PipelineParameters p = distinctParameters();
+    PipelineParameterIO(&pipeline).gather(p);
+    const float occlusion[9] = {0.5f, 1.0f, 1.5f, 0.98f, 300.0f, 50.0f, 0.15f, 0.98f, 0.5f};
+    EXPECT_EQ(std::memcmp(&p.ssaoEffectRadius, occlusion, sizeof occlusion), 0);
+    EXPECT_EQ(p.dofFarRange[0], 0.0f);
+    EXPECT_EQ(p.dofMaxNearCoC, 0.0f);
+    EXPECT_EQ(p.dofBokehCorners, 0);
+    EXPECT_EQ(p.cmaaLumaWeights[2], 0.0f);
+    EXPECT_EQ(p.cmaaNonDominantEdgeRemoval, 0.0f);
+    EXPECT_EQ(p.vignetteIntensity, 0.5f);
+    EXPECT_EQ(p.tonemapLuminanceKey, pipeline.tonemap.luminanceKey);
 }
 
 } // namespace

@@ -254,6 +254,39 @@ TEST_F(ProcessorTest, SortedDrawsGoFarToNearWithWhatIsBehindTheCameraLast)
     processor.removeRenderSets(1, list, &registry);
 }
 
+// The user interface draws what is visible whatever the view bits say.
+TEST_F(ProcessorTest, VisibleInEveryViewTakesTheVisibleBitAlone)
+{
+    ts::Effect* unlit = effect(1);
+    ts::Mesh* quad = mesh(gfx::Topology::TriangleList);
+    makeAllocated();
+    RenderSet& set = renderSet(1);
+    add(set, quad, material(unlit), 0.0f, 0x40000000u); // visible, in no view
+    add(set, quad, material(unlit), 0.0f, 0x00000001u); // in view 0, not visible
+    add(set, quad, material(unlit), 0.0f, 0x40000002u); // visible, in view 1 only
+
+    for (bool everyView : {false, true})
+    {
+        SCOPED_TRACE(everyView);
+        BatchedRenderSetProcessor processor(8, false);
+        processor.setPass(pass);
+        processor.setDrawVisibleInEveryView(everyView);
+        RenderSet* list[] = {&set};
+        processor.addRenderSets(1, list, &registry);
+        processor.updateObjectDescriptorSets(&registry);
+        backend.beginFrame();
+        processor.execute(context());
+        auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
+        std::vector<uint32_t> drawn;
+        for (const gfxtest::RecordedCommand& draw : executed)
+            drawn.push_back(draw.dynamicOffsets[1] / items.stride);
+        EXPECT_EQ(drawn, everyView ? (std::vector<uint32_t>{0, 2}) : (std::vector<uint32_t>{}));
+        executed.clear();
+        backend.endFrame();
+        processor.removeRenderSets(1, list, &registry);
+    }
+}
+
 TEST_F(ProcessorTest, AnIndirectSetKeepsItsRecordingUntilItsElementsChange)
 {
     ts::Effect* lit = effect(1);
