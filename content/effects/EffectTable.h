@@ -64,8 +64,16 @@ EffectDesc fullscreenEffect(const std::string& name, const std::string& fragment
 
 // A lit surface effect of the opaque, transparent and translucent routines' full set-0 layout, with
 // the albedo texture at set 2; its shaders are compiled once per shadow-map count and light form.
+// Light forms of the lit effects: clustered lights in storage or in uniform buffers, or the list of
+// directional lights (no cluster binding).
+enum class LightForm
+{
+    ClusteredStorage,
+    ClusteredUniform,
+    DirectionalList,
+};
 EffectDesc litEffect(const std::string& name, const std::string& fragmentShader, uint32_t shadowMapCount,
-                     bool uniformLights);
+                     LightForm form);
 
 // Every routine's effects, routine by routine in list order.
 std::vector<EffectDesc> routineEffects();

@@ -3,6 +3,8 @@
 // the shadowed directional light. Set-0 bindings: 0 technique, 1 light header, 2 light records,
 // 3 clusters, and with SHADOW_MAP_COUNT > 0: 4 shadow infos, 5 the shadow block, 6 the shadow maps.
 // UNIFORM_LIGHTS keeps the records in a uniform buffer (256 lights) instead of a storage buffer.
+// LIGHT_LIST reads the directional-light list instead (same header and records, no clusters, no
+// binding 3).
 
 #include "common/lightClusters.glsl"
 
@@ -28,10 +30,12 @@ layout(set = 0, binding = 2) readonly buffer LightRecords
 };
 #endif
 
+#ifndef LIGHT_LIST
 layout(set = 0, binding = 3) readonly buffer Clusters
 {
     LightCluster clusters[];
 };
+#endif
 
 #if SHADOW_MAP_COUNT > 0
 layout(set = 0, binding = 4) readonly buffer ShadowInfos
@@ -117,11 +121,13 @@ vec3 incomingLight(vec3 normal, vec3 worldPosition, vec2 fragCoord)
 #endif
         light += lit * directionalLight(lights[record], normal);
     }
+#ifndef LIGHT_LIST
     uvec2 tile = uvec2(fragCoord) / CLUSTER_TILE_SIZE;
     uint cluster = tile.x * header.clusterStrides.x + tile.y * header.clusterStrides.y;
     uint count = min(clusters[cluster].counts.x + clusters[cluster].counts.y, CLUSTER_MAX_LIGHTS);
     for (uint i = 0u; i < count; ++i)
         light += pointLight(lights[clusters[cluster].lights[i]], normal, worldPosition);
+#endif
     return light;
 }
 

@@ -5,6 +5,7 @@
 // cut-outs of alpha-tested surfaces, blending and the blurred scene behind frosted glass.
 
 #include "RoutineDeviceTest.h"
+#include "LightListBuffer.h"
 #include "LightManager.h"
 #include "Material.h"
 #include "RenderProxy.h"
@@ -100,6 +101,57 @@ class LitPipeline : public CommonRenderPipeline
     }
 };
 
+// The directional-light-only chain: the light list instead of the culler, shadow maps, opaque and sky.
+class ListPipeline : public CommonRenderPipeline
+{
+  public:
+    ListPipeline() : CommonRenderPipeline(kWidth, kHeight)
+    {
+        shadowMapCount = 4;
+        lightDataFlags = 2;
+    }
+    SkyRoutine* sky = nullptr;
+
+    // The light list goes with the routines, while the renderer's light manager is still there.
+    void release() override
+    {
+        CommonRenderPipeline::release();
+        lights.reset();
+    }
+
+  protected:
+    void buildRoutines() override
+    {
+        const float sizes[6] = {512, 512, 512, 512, 512, 512};
+        auto* shadows = new ShadowMapRoutine(3, sizes);
+        CascadeSplit splits[3];
+        computeCascadeSplits(3, 0.5f, splits);
+        const ShadowCascades::Size mapSizes[3] = {{512, 512}, {512, 512}, {512, 512}};
+        shadows->getCascades().configure(3, splits, mapSizes);
+        shadows->getCascades().maxShadowDistance = 60.0f;
+        shadows->shadowParameters[0] = 0.0002f;
+        shadows->shadowParameters[2] = 0.0005f;
+        lights = std::make_unique<LightListBuffer>(getRenderer()->getLightManager(), shadows, 256);
+        lights->init(getRenderer()->getRegistry(), &getSharedData());
+        auto* opaque = new OpaqueRoutine(kSceneColour, false, false);
+        sky = new SkyRoutine(kSceneColour);
+        for (RenderRoutine* routine : std::initializer_list<RenderRoutine*>{shadows, opaque, sky})
+            addRoutine(routine);
+        registerRenderSetConsumer(shadows, "SHADOWCASTER");
+        registerRenderSetConsumer(opaque, "OPAQUE");
+        setInput(gfx::createConstantColor(getGraph(), 1, 0, 0, 0), opaque, ConnectionSemantic::Depth, 0);
+        setInput(gfx::createConstantColor(getGraph(), 1, 0, 1, 1), opaque, ConnectionSemantic::Color, 0);
+        for (uint32_t i = 0; i < 4; ++i)
+            connect(shadows, ConnectionSemantic::ShadowMap, std::min(i, 2u), opaque, ConnectionSemantic::ShadowMap, i);
+        connect(opaque, ConnectionSemantic::Depth, sky, ConnectionSemantic::Depth);
+        connect(opaque, ConnectionSemantic::Color, sky, ConnectionSemantic::Color);
+        setOutputAttachment(sky->getOutputConnection(kColour));
+    }
+
+  private:
+    std::unique_ptr<LightListBuffer> lights;
+};
+
 float halfToFloat(uint16_t half)
 {
     const uint32_t exponent = (half >> 10) & 31, mantissa = half & 1023;
@@ -192,7 +244,8 @@ struct Colour
 class LitRoutinesDeviceTest : public RoutineDeviceTest
 {
   protected:
-    void openScene()
+    // The scene's resources and the pipeline (the high-end chain unless `chain` is given) built.
+    void openScene(CommonRenderPipeline* chain = nullptr)
     {
         const auto opaque = [](std::array<uint8_t, 4> c) { return [c](uint32_t, uint32_t) { return c; }; };
         open(kWidth, kHeight, ts::content::routineEffects(),
@@ -223,7 +276,14 @@ class LitRoutinesDeviceTest : public RoutineDeviceTest
         ts::ResourceRef<ts::Material> sky = registry->createMaterial("sky_material");
         sky->setEffect(registry->findEffect("sky").get());
         materials.push_back(sky);
+        if (chain)
+        {
+            build(*chain);
+            finalColour = static_cast<ListPipeline*>(chain)->sky->getOutputConnection(kColour);
+            return;
+        }
         build(pipeline);
+        finalColour = pipeline.translucent->getOutputConnection(kColour);
     }
 
     // A material of the effect in the render set, its albedo (set 2) the texture when given.
@@ -278,8 +338,7 @@ class LitRoutinesDeviceTest : public RoutineDeviceTest
     void render(const FrameConstants& view, const std::string& name)
     {
         runFrames(3, view);
-        const gfx::Attachment* output = pipeline.translucent->getOutputConnection(kColour);
-        const gfx::AttachmentImage image = gfx::getAttachmentImage(output->producer, output->outputIndex);
+        const gfx::AttachmentImage image = gfx::getAttachmentImage(finalColour->producer, finalColour->outputIndex);
         const std::vector<uint8_t> bytes = routinetest::readColorAttachment(device, image.view, kWidth, kHeight, 8);
         pixels.assign(kWidth * kHeight, Colour{});
         std::vector<uint8_t> picture(kWidth * kHeight * 4, 255);
@@ -318,6 +377,8 @@ class LitRoutinesDeviceTest : public RoutineDeviceTest
     }
 
     LitPipeline pipeline;
+    ListPipeline listPipeline;
+    gfx::Attachment* finalColour = nullptr;
     ts::ResourceRef<ts::Mesh> plane;
     ts::ResourceRef<ts::Mesh> box;
     ts::ResourceRef<ts::Sampler> sampler;
@@ -349,6 +410,27 @@ TEST_F(LitRoutinesDeviceTest, SunLightsTheBoxAndItsShadowDarkensThePlane)
     EXPECT_NEAR(at(view, shadow).luminance(), kAmbient, 0.01f) << "in the box's shadow";
     EXPECT_NEAR(at(view, beside).luminance(), kAmbient + 1.0f / length, 0.02f) << "beside the shadow, in the sun";
     EXPECT_NEAR(at(view, {-2.0f, 0.0f, 3.0f}).luminance(), kAmbient + 1.0f / length, 0.02f) << "the sunlit plane";
+}
+
+// The directional-light-only chain lights and shadows the same scene through the light list.
+TEST_F(LitRoutinesDeviceTest, LightListLightsTheBoxAndItsShadowDarkensThePlane)
+{
+    openScene(&listPipeline);
+    const std::vector<ts::ResourceRef<ts::Material>> listed = {material("litOpaqueList4", "OPAQUE", "white"),
+                                                               material("shadowCaster", "SHADOWCASTER")};
+    addObjects({{plane, placed(0, 0, 0, 20, 1, 20), listed}, {box, placed(0, 1, 0, 2, 2, 2), listed}});
+    const float sun[3] = {0.7f, -1.0f, -0.5f};
+    Light* light = renderer->getLightManager()->createLight(1, true);
+    light->setDirection(sun[0], sun[1], sun[2]);
+    light->setColor(1, 1, 1);
+    const FrameConstants view = lookAt({5, 3, 5}, {0, 0.5f, 0});
+    render(view, "lit_light_list_box_shadow");
+
+    const float length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    EXPECT_NEAR(at(view, {0, 1, 1.001f}).luminance(), kAmbient + 0.5f / length, 0.02f) << "the +z face";
+    EXPECT_NEAR(at(view, {1.001f, 1, 0}).luminance(), kAmbient, 0.01f) << "the +x face";
+    EXPECT_NEAR(at(view, {2.0f * sun[0], 0.0f, 2.0f * sun[2]}).luminance(), kAmbient, 0.01f) << "in the shadow";
+    EXPECT_NEAR(at(view, {3.5f, 0.0f, -2.8f}).luminance(), kAmbient + 1.0f / length, 0.02f) << "beside it";
 }
 
 // Seen from above, a plane lit by two point lights only: every pixel farther than a light's reach
