@@ -770,6 +770,15 @@ bool PackageReader::readCameras(PackageScene& scene)
                           if (camera.blockSize != CameraBlockHeader::kSize)
                               return fail("camera records are %zu bytes, not %u", CameraBlockHeader::kSize,
                                           camera.blockSize);
+                          // The scene builds its projection from these: they must make one.
+                          if (!std::isfinite(camera.horizontalFov) || !std::isfinite(camera.nearPlane) ||
+                              !std::isfinite(camera.farPlane))
+                              return fail("field of view %g, near plane %g and far plane %g must be numbers",
+                                          double(camera.horizontalFov), double(camera.nearPlane),
+                                          double(camera.farPlane));
+                          if (!(camera.nearPlane > 0.0f) || !(camera.farPlane > camera.nearPlane))
+                              return fail("near plane %g and far plane %g make no projection: 0 < near < far",
+                                          double(camera.nearPlane), double(camera.farPlane));
                           scene.cameras.push_back(camera);
                           return true;
                       });

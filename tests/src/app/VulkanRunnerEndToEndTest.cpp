@@ -10,6 +10,7 @@
 
 #include "json/Json.h"
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -143,6 +144,15 @@ TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedOrStartedEndsTheStart)
     ASSERT_NE(at, std::string::npos);
     renamed[at + entry.size() - 1] = 'X';
     std::ofstream(folder / "no_shadow_effect.vzp", std::ios::binary) << renamed;
+    // The test scene with its first camera's near plane at 0: no projection can be made of it. The
+    // header lists (offset, size) per section; the near plane is the camera record's fourth word.
+    std::string nearAtZero = readTextFile(package);
+    uint64_t cameras = 0;
+    std::memcpy(&cameras, nearAtZero.data() + 11 * 16, sizeof(cameras));
+    ASSERT_LT(cameras + 16, nearAtZero.size());
+    const float zero = 0.0f;
+    std::memcpy(nearAtZero.data() + cameras + 12, &zero, sizeof(zero));
+    std::ofstream(folder / "near_plane_at_zero.vzp", std::ios::binary) << nearAtZero;
     struct Case
     {
         fs::path path;
@@ -151,6 +161,7 @@ TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedOrStartedEndsTheStart)
     for (const Case& c : {Case{folder / "missing.vzp", "due to errno 2"},
                           Case{folder / "empty.vzp", "[ERROR] Broken scene package"},
                           Case{folder / "corrupt.vzp", "[ERROR] Broken scene package"},
+                          Case{folder / "near_plane_at_zero.vzp", "section 11 (Cameras), block 0 at byte"},
                           Case{folder / "no_shadow_effect.vzp",
                                "[ERROR] Scenario::init: the package has no \"shadowCaster\" effect"}})
     {
