@@ -1024,8 +1024,8 @@ bool PackageReader::checkSceneReferences(const AssetPackage& package)
         for (size_t e = 0; e < events.size(); ++e)
         {
             const TimelineEventRecord& event = events[e];
-            if (!event.isKnownType())
-                continue;
+            // Events of unknown kinds are skipped when they play, but the scene looks up the node of
+            // every event as it loads them.
             if (event.nodeIndex >= nodeCount)
                 return fail("event %zu: node %u is out of range (%zu nodes)", e, event.nodeIndex, nodeCount);
             const bool needsCamera = event.eventType == TimelineEventRecord::FieldOfView ||

@@ -182,6 +182,18 @@ const BrokenCase kCases[] = {
     {"CameraSwitchToANodeThatIsNoCamera",
      [] { return written([](AssetPackage& p) { p.scene.timeline[0].events[1].nodeIndex = 2; }); },
      "section 13 (Timeline), block 0"},
+    // The scene looks up every event's node, also of the kinds it skips.
+    {"EventOfAnUnknownKindOnANodeOutOfRange",
+     []
+     {
+         return written(
+             [](AssetPackage& p)
+             {
+                 p.scene.timeline[0].events[0].eventType = 9;
+                 p.scene.timeline[0].events[0].nodeIndex = 500;
+             });
+     },
+     "section 13 (Timeline), block 0"},
     {"PackageWithoutTimeline", [] { return written([](AssetPackage& p) { p.scene.hasAnimations = false; }); },
      "section 14 (NodeAnimations) at byte"},
     {"TimelineOfNoFrames", [] { return written([](AssetPackage& p) { p.scene.animationFrames.clear(); }); },
