@@ -1,13 +1,20 @@
 # Helpers that give every library and program of ours the same warnings and sanitizers.
 # Third-party code is never built here, so -Werror only ever applies to our sources.
 
-set(CORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror)
+set(CORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CORVANE_WARNINGS -Wshadow=local)
+endif()
 # GCC 12 reports impossible overlaps inside std::string at -O3 (a known false positive): keep the
 # warning visible but do not let it fail an optimised build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND CORVANE_WARNINGS -Wno-error=restrict)
 endif()
 set(CORVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# A fuzz build gives libFuzzer the coverage of all our code; only the fuzz target links its main.
+if(CORVANE_FUZZ)
+  list(APPEND CORVANE_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
+endif()
 
 function(corvane_apply_flags target)
   get_target_property(kind ${target} TYPE)
