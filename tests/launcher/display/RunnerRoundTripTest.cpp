@@ -41,7 +41,7 @@ TEST(RunnerRoundTrip, TheLauncherReadsBackWhatTheRunnerWrote)
     fs::create_directories("binaries");
     fs::create_directories("assets/vzp");
     fs::create_symlink(bin / "CorvaneGPU_vk", "binaries/CorvaneGPU_vk");
-    fs::create_symlink(bin / "vulkan.vzp", "assets/vzp/mobile_bc7.vzp");
+    fs::create_symlink(bin / "testscene.vzp", "assets/vzp/mobile_bc7.vzp");
     std::ofstream("config") << "Resolution 96x54\n"; // a small window; the launcher never sets it
 
     LauncherModel model;

@@ -168,7 +168,7 @@ TEST_F(RunnerMainTest, VulkanRunnerProgramOpensItsWindowAndEnds)
     const std::string program = std::string(binaries) + "/CorvaneGPU_vk";
     const fs::path output = folder.path() / "runner.log";
     EXPECT_EQ(testsupport::runChild({program, "TestType", "ExperienceMedium", "Resolution", "160x90",
-                                     "FilePath", std::string(binaries) + "/vulkan.vzp"},
+                                     "FilePath", std::string(binaries) + "/testscene.vzp"},
                                     output),
               0)
         << readTextFile(output);

@@ -38,7 +38,7 @@ class VulkanRunnerEndToEnd : public testing::Test
         vktest::enableValidation(); // the runner inherits the layer and its settings
         vktest::takeValidationMessages();
         fs::create_directories(folder / "results");
-        package = std::string(std::getenv("CORVANE_BIN_DIR")) + "/vulkan.vzp";
+        package = std::string(std::getenv("CORVANE_BIN_DIR")) + "/testscene.vzp";
         ASSERT_EQ(display.environment().size(), 2u);
     }
     void TearDown() override

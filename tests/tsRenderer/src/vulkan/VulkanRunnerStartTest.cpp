@@ -25,7 +25,7 @@ RunResult runRunner(const std::vector<std::string>& extraEnvironment)
     RunResult result;
     result.exitCode =
         testsupport::runChild({std::string(binaries) + "/CorvaneGPU_vk", "TestType", "ExperienceMedium",
-                               "Resolution", "64x48", "FilePath", std::string(binaries) + "/vulkan.vzp"},
+                               "Resolution", "64x48", "FilePath", std::string(binaries) + "/testscene.vzp"},
                               outputPath, extraEnvironment);
     result.output = readTextFile(outputPath);
     return result;

@@ -1,0 +1,58 @@
+// The Vulkan runner on lavapipe, under the validation layer, loads the benchmark packages that
+// lavapipe can sample (BC7; it has no ETC2 or ASTC) as a launcher run finds them, and the default
+// package without settings, and plays the last frames of the loop.
+
+#include "support/ChildProcess.h"
+#include "support/TemporaryFolder.h"
+#include "tsRenderer/src/vulkan/VulkanValidation.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Case
+{
+    const char* name;
+    std::vector<std::string> settings;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class BenchmarkPackagesRunner : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFramesUnderValidation)
+{
+    const std::string binaries = std::getenv("CORVANE_BIN_DIR");
+    TemporaryFolder folder;
+    std::vector<std::string> arguments = {binaries + "/CorvaneGPU_vk", "TestType", "Custom", "LoopCount", "1",
+                                          "InitialFrame", "7190", "Resolution", "64x48"};
+    for (const std::string& setting : GetParam().settings)
+        arguments.push_back(setting.rfind("<bin>", 0) == 0 ? binaries + setting.substr(5) : setting);
+    vktest::enableValidation(); // the child inherits the layer and its settings
+    const std::string outputPath = (folder.path() / "runner-output.txt").string();
+    // The runner reads its "config" and writes its results in its working folder: the temporary one.
+    const std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.path());
+    const int exitCode = testsupport::runChild(arguments, outputPath);
+    std::filesystem::current_path(previous);
+    const std::string output = readTextFile(outputPath);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_EQ(output.find("Failed to load scenario."), std::string::npos) << output;
+    EXPECT_NE(output.find("[DEBUG] Shutting down."), std::string::npos) << output;
+    const std::string messages = vktest::takeValidationMessages();
+    EXPECT_TRUE(messages.empty()) << messages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, BenchmarkPackagesRunner,
+    ::testing::Values(Case{"HighBc7", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "highend"}},
+                      Case{"MobileBc7", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "lowend"}},
+                      Case{"DefaultPackage", {"FilePath", "<bin>/vulkan.vzp"}}),
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+} // namespace
