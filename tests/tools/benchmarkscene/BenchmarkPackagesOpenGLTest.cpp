@@ -5,6 +5,7 @@
 #include "ImageData.h"
 #include "loader/PackageReader.h"
 #include "tools/benchmarkscene/BenchmarkTextures.h"
+#include "support/PngFile.h"
 #include "tsRenderer/src/opengl/GLTestContext.h"
 
 #include <fstream>
@@ -59,6 +60,15 @@ TEST_F(BenchmarkPackagesOpenGL, EveryEtc2AndAstcTextureDecodesToItsPictureWithin
             ASSERT_EQ(reference.texels.size(), decoded.texels.size()) << textureName;
             EXPECT_GE(ts::content::peakSignalToNoise(reference, decoded, h.format != 54), 32.0) << textureName;
             ++checked;
+            if (name[0] == 'h') // saved to look at: <build>/tests/benchmarkscene/<package>_<texture>.png
+            {
+                const std::filesystem::path pictures = std::filesystem::path(CORVANE_BINARY_DIR) / "tests" / "benchmarkscene";
+                std::filesystem::create_directories(pictures);
+                testsupport::writePng((pictures / (std::string(name).substr(0, std::string(name).size() - 4) + "_" +
+                                                 textureName + ".png"))
+                                          .string(),
+                                      decoded.width, decoded.height, decoded.texels);
+            }
             device().freeMemory(block);
             device().destroyImage(image);
         }
