@@ -34,7 +34,7 @@ std::string runner(const char* name)
 
 std::string package()
 {
-    return std::string(std::getenv("CORVANE_BIN_DIR")) + "/vulkan.vzp";
+    return std::string(std::getenv("CORVANE_BIN_DIR")) + "/testscene.vzp";
 }
 
 class GLRunnerEndToEnd : public testing::Test
