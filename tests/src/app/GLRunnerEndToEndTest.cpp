@@ -196,13 +196,14 @@ double rmse(const WindowPicture& a, const WindowPicture& b, bool exchangeRedBlue
     return std::sqrt(sum / double(a.rgba.size() / 4 * 3));
 }
 
-// The largest difference allowed between the two runners' pictures of one frame (measured: 0).
+// The largest difference allowed between the two runners' pictures of one frame (measured: 0, against
+// 12.25 with the Vulkan picture's red and blue exchanged).
 constexpr double kMaxFrameRmse = 2.0;
 
-// Timeline frame 60 of the test scene at 96 x 54, paused, read from each runner's window. The Vulkan
-// runner copies its RGBA image onto lavapipe's BGRA swapchain as it is, which exchanges red and blue
-// on the screen; until it converts, its picture is compared in either channel order and the closer
-// one counts. Both pictures are saved under <build>/tests/runners.
+// Timeline frame 60 of the test scene at 96 x 54, paused, read from each runner's window: both show
+// the same picture in the same channel order (the Vulkan runner's RGBA image reaches lavapipe's BGRA
+// swapchain reordered). The RMSE with red and blue exchanged is printed too, so that a swap shows as
+// such. Both pictures are saved under <build>/tests/runners.
 TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
 {
     const std::optional<WindowPicture> vulkan =
@@ -218,7 +219,10 @@ TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
     const double asShown = rmse(*vulkan, *opengl, false), exchanged = rmse(*vulkan, *opengl, true);
     std::printf("frame 60, 96x54: RMSE %.4f as shown, %.4f with the Vulkan picture's red and blue exchanged\n",
                 asShown, exchanged);
-    EXPECT_LE(std::min(asShown, exchanged), kMaxFrameRmse);
+    EXPECT_LE(asShown, kMaxFrameRmse);
+    // Top-left corner, the background: the same bytes in both windows.
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(vulkan->rgba[c], opengl->rgba[c]) << "channel " << c;
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "SharedScreenSize.h"
 #include "app/ConfigVariableStore.h"
 #include "vulkan/VulkanContext.h"
+#include "vulkan/VulkanFormats.h"
 #include "vulkan/VulkanFrameGraph.h"
 #include "vulkan/VulkanHandles.h"
 #include "vulkan/VulkanRenderGraph.h"
+#include "vulkan/VulkanSelection.h"
 #include "vulkan/VulkanUtil.h"
 
 #include <algorithm>
@@ -238,6 +240,11 @@ void VulkanPresenter::createCommandBuffers(uint32_t framesInFlight)
     sourceImage = source.view && source.view->image ? source.view->image->image : VK_NULL_HANDLE;
     sourceWidth = source.width;
     sourceHeight = source.height;
+    // A byte copy onto a swapchain of another channel order (BGRA on most X11 drivers) would
+    // exchange red and blue: such a swapchain is given the image by a same-size blit instead.
+    const VkFormat sourceFormat =
+        sourceImage ? vkutil::toVkFormat(source.view->image->format) : VK_FORMAT_UNDEFINED;
+    plainCopy = vkutil::copyKeepsColours(sourceFormat, vulkanContext->surfaceFormat);
     // A mosaic is drawn by blits, even when the presenter was configured before this graph existed.
     if (sourceWidth != screenWidth() || sourceHeight != screenHeight() || tiled)
         blit = true;
@@ -345,12 +352,28 @@ void VulkanPresenter::recordCopy(uint32_t frame)
     vkutil::transitionImageLayout(&commandBuffer, sourceImage, VK_IMAGE_ASPECT_COLOR_BIT,
                                   VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                                   VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
-    VkImageCopy region{};
-    region.srcSubresource = colourLayer();
-    region.dstSubresource = colourLayer();
-    region.extent = {context.width, context.height, 1};
-    vkCmdCopyImage(commandBuffer, sourceImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
-                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    if (plainCopy)
+    {
+        VkImageCopy region{};
+        region.srcSubresource = colourLayer();
+        region.dstSubresource = colourLayer();
+        region.extent = {context.width, context.height, 1};
+        vkCmdCopyImage(commandBuffer, sourceImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    }
+    else
+    {
+        // Texel for texel: a blit between two UNORM formats moves each channel to its place unchanged
+        // (onto an _SRGB swapchain without a UNORM twin it would encode them).
+        const VkOffset3D end{int32_t(context.width), int32_t(context.height), 1};
+        VkImageBlit region{};
+        region.srcSubresource = colourLayer();
+        region.srcOffsets[1] = end;
+        region.dstSubresource = colourLayer();
+        region.dstOffsets[1] = end;
+        vkCmdBlitImage(commandBuffer, sourceImage, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, swapchainImage,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region, VK_FILTER_NEAREST);
+    }
     finishSwapchainImage(commandBuffer, swapchainImage);
 }
 

@@ -54,6 +54,7 @@ class VulkanPresenter : public Presenter
     static uint32_t gridSizeFor(uint32_t tileCount);
 
     bool isBlit() const { return blit; }
+    bool isPlainCopy() const { return plainCopy; }
     uint32_t getTileIndex() const { return tileIndex; }
     uint32_t getGridSize() const { return gridSize; }
     const VulkanProgressBar& getProgressBar() const { return progressBar; }
@@ -77,6 +78,7 @@ class VulkanPresenter : public Presenter
     std::vector<VkCommandBuffer> commandBuffers;
     VkCommandPool commandPool = VK_NULL_HANDLE;
     bool blit = false;
+    bool plainCopy = true; // the copy path copies bytes; false: it blits to reorder the channels
     bool tiled = false;
     bool acquireNeeded = true;
     bool imageFresh = true; // the frame being recorded starts on a newly acquired image

@@ -5,19 +5,54 @@
 namespace vkutil
 {
 
+VkFormat unormTwin(VkFormat format)
+{
+    switch (format)
+    {
+    case VK_FORMAT_R8G8B8A8_SRGB:
+        return VK_FORMAT_R8G8B8A8_UNORM;
+    case VK_FORMAT_B8G8R8A8_SRGB:
+        return VK_FORMAT_B8G8R8A8_UNORM;
+    case VK_FORMAT_A8B8G8R8_SRGB_PACK32:
+        return VK_FORMAT_A8B8G8R8_UNORM_PACK32;
+    default:
+        return format;
+    }
+}
+
+bool copyKeepsColours(VkFormat source, VkFormat destination)
+{
+    return unormTwin(source) == unormTwin(destination);
+}
+
 VkFormat chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats)
 {
     if (formats.empty())
         return VK_FORMAT_UNDEFINED;
     bool bgraSeen = false;
+    VkFormat chosen = VK_FORMAT_UNDEFINED;
     for (const VkSurfaceFormatKHR& format : formats)
     {
         if (format.format == VK_FORMAT_R8G8B8A8_SRGB)
-            return VK_FORMAT_R8G8B8A8_SRGB;
+        {
+            chosen = VK_FORMAT_R8G8B8A8_SRGB;
+            break;
+        }
         if (format.format == VK_FORMAT_B8G8R8A8_SRGB)
             bgraSeen = true;
     }
-    return bgraSeen ? VK_FORMAT_B8G8R8A8_SRGB : formats.front().format;
+    if (chosen == VK_FORMAT_UNDEFINED)
+        chosen = bgraSeen ? VK_FORMAT_B8G8R8A8_SRGB : formats.front().format;
+
+    // The rendered image already holds the bytes to show: an _SRGB swapchain would encode them once
+    // more wherever the presenter blits, so its UNORM twin is taken when the surface offers it.
+    const VkFormat twin = unormTwin(chosen);
+    for (const VkSurfaceFormatKHR& format : formats)
+    {
+        if (twin != chosen && format.format == twin && format.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR)
+            return twin;
+    }
+    return chosen;
 }
 
 VkPresentModeKHR choosePresentMode(bool noVsync, const std::vector<VkPresentModeKHR>& modes)

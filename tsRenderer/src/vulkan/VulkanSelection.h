@@ -10,7 +10,15 @@ namespace vkutil
 {
 
 // R8G8B8A8_SRGB when offered, else B8G8R8A8_SRGB, else the first format; UNDEFINED for an empty list.
+// An _SRGB choice gives way to its UNORM twin when the surface offers that in the sRGB colour space.
 VkFormat chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats);
+
+// The 8-bit UNORM format with the same channel order as an 8-bit _SRGB one; any other format itself.
+VkFormat unormTwin(VkFormat format);
+
+// Whether a byte copy (vkCmdCopyImage) from one format to the other shows the colours unchanged: the
+// same format, or twins that differ only in sRGB encoding. Otherwise the channels must be reordered.
+bool copyKeepsColours(VkFormat source, VkFormat destination);
 
 // FIFO, unless vertical sync is off and the list offers IMMEDIATE or MAILBOX (the first of them wins).
 VkPresentModeKHR choosePresentMode(bool noVsync, const std::vector<VkPresentModeKHR>& modes);

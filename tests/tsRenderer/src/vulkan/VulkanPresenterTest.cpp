@@ -138,6 +138,90 @@ TEST_F(VulkanPresenterTest, ImageOfTheScreensSizeIsCopiedWholeEveryFrame)
     EXPECT_EQ(pixels.at(Scene::width - 3, Scene::height - 3), red);
 }
 
+// One pass that clears an image to an 8-bit colour and feeds the presenter's target with it.
+class ClearedImage
+{
+  public:
+    ClearedImage(vktest::TestDevice& device, gfx::ExternalTarget* target, uint32_t format, uint32_t width,
+                 uint32_t height, unsigned long rgb)
+        : queue(device.graphics->queue)
+    {
+        graph = gfx::createRenderGraph(queue, 0);
+        gfx::setRenderGraph(queue, graph);
+        gfx::Stage* stage = gfx::createStage(graph);
+        gfx::GraphicsPass* pass = gfx::createGraphicsPass(
+            stage, gfx::GraphicsPassDesc{1, {format}, width, height}, 0, nullptr, 0, nullptr);
+        auto channel = [rgb](int shift) { return float((rgb >> shift) & 0xFF) / 255.0f; };
+        gfx::setInputAttachment(pass, 0,
+                                gfx::createConstantColor(graph, channel(16), channel(8), channel(0), 1));
+        gfx::addNode(graph, target);
+        gfx::setInputAttachment(target, 0, gfx::getOutputAttachment(pass, 0));
+        compiled = gfx::compileRenderGraph(graph);
+    }
+    ~ClearedImage()
+    {
+        gfx::waitIdle(queue);
+        gfx::setRenderGraph(queue, nullptr);
+        gfx::destroyRenderGraph(queue, graph);
+    }
+
+    gfx::Queue* queue;
+    gfx::RenderGraph* graph = nullptr;
+    bool compiled = false;
+};
+
+// The window shows the rendered bytes exactly, in their channel order, whichever way they reach it:
+// a dark blue-grey whose red and blue differ and which an sRGB encoding would lighten (26 -> 89).
+// The runners' R8G8B8A8 image differs in channel order from lavapipe's BGRA swapchain; an image of
+// the window's own format (B8G8R8A8_UNORM on lavapipe, which offers it beside the _SRGB one) is
+// copied byte for byte.
+TEST_F(VulkanPresenterTest, WindowHoldsTheRenderedBytesInEveryPath)
+{
+    constexpr uint32_t width = 64;
+    constexpr uint32_t height = 48;
+    constexpr unsigned long background = 0x1A1F29; // (26, 31, 41)
+    ConfigVariableStore::instance().add<bool>("ProgressBar", false);
+    const struct
+    {
+        const char* name;
+        uint32_t format;
+        uint32_t imageWidth, imageHeight;
+        bool tiled;
+        bool expectBlit;
+    } cases[] = {
+        {"RGBA image of the window's size, copied", gfx::PixelFormat::R8G8B8A8Unorm, width, height, false,
+         false},
+        {"image of the window's format, copied", gfx::PixelFormat::Presented, width, height, false, false},
+        {"smaller RGBA image, stretched", gfx::PixelFormat::R8G8B8A8Unorm, width / 2, height / 2, false,
+         true},
+        {"RGBA image as a mosaic of four tiles", gfx::PixelFormat::R8G8B8A8Unorm, width, height, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vktest::TestDevice device;
+        ASSERT_TRUE(device.open(width, height));
+        keepContentsWhenCovered(device.window.window);
+        VulkanPresenter presenter;
+        ClearedImage image(device, presenter.getRenderTarget(), c.format, c.imageWidth, c.imageHeight,
+                           background);
+        ASSERT_TRUE(image.compiled);
+        presenter.configure(c.tiled, 4);
+        EXPECT_EQ(presenter.isBlit(), c.expectBlit);
+        // An image of the window's own format needs no reordering.
+        EXPECT_TRUE(presenter.isPlainCopy() || c.format != gfx::PixelFormat::Presented);
+        for (int frame = 0; frame < 8; ++frame)
+            device.frame();
+        gfx::waitIdle(device.graphics->queue);
+        const WindowPixels pixels(device.window.window, width, height);
+        ASSERT_NE(pixels.image, nullptr);
+        for (int y : {0, int(height / 2) - 1, int(height / 2), int(height) - 1})
+            for (int x : {0, int(width / 2) - 1, int(width / 2), int(width) - 1})
+                EXPECT_EQ(pixels.at(x, y), background)
+                    << "at " << x << ", " << y << ": 0x" << std::hex << pixels.at(x, y);
+    }
+}
+
 TEST_F(VulkanPresenterTest, TargetThatNothingFeedsStillPresentsValidImages)
 {
     vktest::TestDevice device;

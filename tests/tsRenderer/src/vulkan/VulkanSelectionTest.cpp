@@ -16,22 +16,60 @@ std::vector<VkSurfaceFormatKHR> formats(std::initializer_list<VkFormat> list)
     return out;
 }
 
-TEST(VulkanSelection, SurfaceFormatPrefersRgbaThenBgraSrgb)
+// The presenter shows the rendered bytes unchanged only on a UNORM swapchain: an _SRGB choice gives
+// way to its UNORM twin wherever the list offers it, in either order.
+TEST(VulkanSelection, SurfaceFormatPrefersRgbaThenBgraSrgbTakingTheirUnormTwins)
 {
+    std::vector<VkSurfaceFormatKHR> twinInAnotherSpace = formats({VK_FORMAT_B8G8R8A8_SRGB});
+    twinInAnotherSpace.push_back({VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT});
     const struct
     {
         std::vector<VkSurfaceFormatKHR> offered;
         VkFormat chosen;
     } cases[] = {
         {formats({VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_R8G8B8A8_SRGB}), VK_FORMAT_R8G8B8A8_SRGB},
-        {formats({VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB}), VK_FORMAT_B8G8R8A8_SRGB},
+        {formats({VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM}), VK_FORMAT_B8G8R8A8_UNORM},
+        {formats({VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB}), VK_FORMAT_B8G8R8A8_UNORM},
+        {formats({VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_SRGB,
+                  VK_FORMAT_R8G8B8A8_UNORM}),
+         VK_FORMAT_R8G8B8A8_UNORM},
+        {formats({VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_SRGB}),
+         VK_FORMAT_R8G8B8A8_UNORM},
+        // Without its twin the _SRGB choice stays, as does a first format that is not _SRGB.
+        {formats({VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB}), VK_FORMAT_B8G8R8A8_SRGB},
+        {twinInAnotherSpace, VK_FORMAT_B8G8R8A8_SRGB},
         {formats({VK_FORMAT_B8G8R8A8_UNORM}), VK_FORMAT_B8G8R8A8_UNORM},
         {formats({VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_FORMAT_B8G8R8A8_UNORM}),
          VK_FORMAT_A2B10G10R10_UNORM_PACK32},
         {formats({}), VK_FORMAT_UNDEFINED},
     };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(vkutil::chooseSurfaceFormat(cases[i].offered), cases[i].chosen) << "case " << i;
+}
+
+// A byte copy keeps the colours only between formats of one channel order; the sRGB flag of the
+// swapchain does not change the bytes a copy writes.
+TEST(VulkanSelection, ByteCopyKeepsColoursOnlyInTheSameChannelOrder)
+{
+    const struct
+    {
+        VkFormat source, destination;
+        bool keeps;
+    } cases[] = {
+        {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_UNORM, true},
+        {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_R8G8B8A8_SRGB, true},
+        {VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB, true},
+        {VK_FORMAT_A8B8G8R8_UNORM_PACK32, VK_FORMAT_A8B8G8R8_SRGB_PACK32, true},
+        {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, false},
+        {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB, false},
+        {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_B8G8R8A8_SRGB, false},
+        {VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_A2B10G10R10_UNORM_PACK32, false},
+    };
     for (const auto& c : cases)
-        EXPECT_EQ(vkutil::chooseSurfaceFormat(c.offered), c.chosen);
+        EXPECT_EQ(vkutil::copyKeepsColours(c.source, c.destination), c.keeps)
+            << c.source << " -> " << c.destination;
+    EXPECT_EQ(vkutil::unormTwin(VK_FORMAT_B8G8R8A8_SRGB), VK_FORMAT_B8G8R8A8_UNORM);
+    EXPECT_EQ(vkutil::unormTwin(VK_FORMAT_R16G16B16A16_SFLOAT), VK_FORMAT_R16G16B16A16_SFLOAT);
 }
 
 TEST(VulkanSelection, PresentModeIsFifoUnlessVsyncIsOffAndAFasterModeIsOffered)
