@@ -6,6 +6,7 @@
 #include "app/Logger.h"
 #include "app/ResultFile.h"
 #include "app/ResultRecord.h"
+#include "app/WindowApplication.h"
 
 namespace
 {
@@ -20,7 +21,90 @@ const ConfigVariableStore& settings()
 
 BenchmarkController::BenchmarkController() = default;
 
-void BenchmarkController::start(Application&)
+BenchmarkController::~BenchmarkController()
+{
+    for (const InputListener& listener : debugKeys)
+        keyboard->removeListener(listener);
+}
+
+bool BenchmarkController::toggleFreeCamera()
+{
+    host->toggleFreeCamera();
+    return false;
+}
+
+// The overlay, its panels and the free camera (made by the engine through the host), then the debug
+// keys: each fires on release without modifiers and lets later listeners of its key run too.
+void BenchmarkController::startDebugTools(Application& app)
+{
+    WindowApplication* window = app.getWindow();
+    if (!window)
+    {
+        debugTools = false; // nothing to show them in
+        return;
+    }
+    host->startDebugTools(window);
+    keyboard = window->getInputContext()->keyboard;
+    if (!keyboard)
+        return;
+    struct DebugKey
+    {
+        uint32_t code;
+        void* context;
+        KeyCallback callback;
+    };
+    const DebugKey keys[] = {
+        {KEY_SPACE, this, [](void* c) { return static_cast<BenchmarkController*>(c)->toggleFreeCamera(); }},
+        {KEY_PAUSE, host,
+         [](void* c)
+         {
+             auto* scene = static_cast<BenchmarkHost*>(c);
+             if (scene->isPaused())
+                 scene->resume();
+             else
+                 scene->pause();
+             return false;
+         }},
+        {KEY_A + 14, host, // O: one frame forward
+         [](void* c)
+         {
+             auto* scene = static_cast<BenchmarkHost*>(c);
+             scene->stepForward(1.0f / static_cast<float>(scene->getFramesPerSecond()));
+             return false;
+         }},
+        {KEY_A + 15, host, // P: one frame back
+         [](void* c)
+         {
+             auto* scene = static_cast<BenchmarkHost*>(c);
+             scene->stepBack(1.0f / static_cast<float>(scene->getFramesPerSecond()));
+             return false;
+         }},
+        {KEY_ESCAPE, window,
+         [](void* c)
+         {
+             static_cast<WindowApplication*>(c)->stop();
+             return false;
+         }},
+        {KEY_F10, host,
+         [](void* c)
+         {
+             static_cast<BenchmarkHost*>(c)->toggleOverlay();
+             return false;
+         }},
+    };
+    for (const DebugKey& key : keys)
+    {
+        InputListener listener;
+        listener.action = Release;
+        listener.code = key.code;
+        listener.userData = key.context;
+        listener.keyCallback = key.callback;
+        keyboard->addKeyListener(listener);
+        debugKeys.push_back(listener);
+    }
+}
+
+void BenchmarkController::start(Application& app)
 {
     benchmarkMode = settings().valueOr<bool>("BenchmarkMode", false);
     started = true;
@@ -31,6 +115,9 @@ void BenchmarkController::start(Application&)
     sceneTime = 0.0;
 
     host->startBehaviours();
+    debugTools = settings().valueOr<uint32_t>("DebugLevel", 0) == 1 && !benchmarkMode;
+    if (debugTools)
+        startDebugTools(app);
     host->seek(settings().valueOr<uint32_t>("InitialFrame", 0));
     host->enableRoot();
     // A benchmark run always plays: it must reach its loop ends.
@@ -67,6 +154,8 @@ bool BenchmarkController::update(Application& app)
         frameTimes.push_back(t);
 
     host->updateBehaviours();
+    if (debugTools)
+        host->updateDebugTools(static_cast<float>(seconds));
 
     const bool demoMode = settings().valueOr<bool>("DemoMode", false);
     const float step = demoMode ? static_cast<float>(seconds) : 1.0f / 60.0f;

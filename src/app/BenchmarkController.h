@@ -4,6 +4,8 @@
 #include "app/HighResolutionTimer.h"
 #include "app/ResultUploader.h"
 
+#include "app/Input.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,10 @@ class BenchmarkController : public AppStage
 {
   public:
     BenchmarkController();
+    // Removes the debug keys.
+    ~BenchmarkController();
+    BenchmarkController(const BenchmarkController&) = delete;
+    BenchmarkController& operator=(const BenchmarkController&) = delete;
 
     // The scene the controller drives; set once the engine has loaded it.
     void setHost(BenchmarkHost* value) { host = value; }
@@ -27,8 +33,14 @@ class BenchmarkController : public AppStage
 
     // Loops whose end the run has seen so far.
     uint64_t getLoopsDone() const { return loopsDone; }
+    // True when the run has the overlay, the free camera and the debug keys.
+    bool hasDebugTools() const { return debugTools; }
+    // Switches between the scene camera and the free camera (Space).
+    bool toggleFreeCamera();
 
   private:
+    void startDebugTools(Application& application);
+
     HighResolutionTimer timer;
     std::vector<uint64_t> frameTimes;
     double sceneTime = 0.0;
@@ -37,5 +49,8 @@ class BenchmarkController : public AppStage
     BenchmarkHost* host = nullptr;
     bool started = false;
     bool benchmarkMode = false;
+    bool debugTools = false;
+    KeyboardInput* keyboard = nullptr;
+    std::vector<InputListener> debugKeys;
     ResultUploader uploader;
 };

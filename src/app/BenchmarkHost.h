@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class WindowApplication;
+
 // What the benchmark controller drives each frame: the scene's timeline, the scenario, the
 // presenter and the scene's behaviours (the depth-of-field focus). The engine implements it over
 // its TimelinePlayer, Scenario, Presenter and DofAutoFocus.
@@ -29,4 +31,17 @@ class BenchmarkHost
     // Scene behaviours: set up once when the run starts, then updated every frame.
     virtual void startBehaviours() = 0;
     virtual void updateBehaviours() = 0;
+
+    // Timeline steps of the debug keys: one frame forward (an update by step) or back.
+    virtual bool isPaused() { return false; }
+    virtual void stepForward(float) {}
+    virtual void stepBack(float) {}
+
+    // Debug tools of an interactive run with "DebugLevel" 1: the overlay with its panels and the free
+    // camera, made on the window; then stepped once a frame after the timeline.
+    virtual void startDebugTools(WindowApplication*) {}
+    virtual void updateDebugTools(float) {}
+    // F10 and Space.
+    virtual void toggleOverlay() {}
+    virtual void toggleFreeCamera() {}
 };

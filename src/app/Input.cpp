@@ -4,6 +4,23 @@
 
 namespace
 {
+bool sameListener(const InputListener& a, const InputListener& b)
+{
+    return a.action == b.action && a.code == b.code && a.userData == b.userData && a.ctrl == b.ctrl &&
+           a.shift == b.shift && a.alt == b.alt && a.keyCallback == b.keyCallback &&
+           a.charCallback == b.charCallback && a.mouseCallback == b.mouseCallback;
+}
+
+// Removes every entry equal to the listener; true when there was one.
+template <typename List> bool removeFrom(List& list, const InputListener& listener)
+{
+    const auto end = std::remove_if(list.begin(), list.end(),
+                                    [&](const InputListener& entry) { return sameListener(entry, listener); });
+    const bool found = end != list.end();
+    list.erase(end, list.end());
+    return found;
+}
+
 template <typename List> void insertSorted(List& list, const InputListener& listener)
 {
     list.push_back(listener);
@@ -21,9 +38,11 @@ bool KeyboardInput::addKeyListener(const InputListener& listener)
     return true;
 }
 
-bool KeyboardInput::removeListener(const InputListener&)
+bool KeyboardInput::removeListener(const InputListener& listener)
 {
-    return false;
+    const bool key = removeFrom(keyListeners, listener);
+    const bool character = removeFrom(charListeners, listener);
+    return key || character;
 }
 
 bool KeyboardInput::addCharListener(const InputListener& listener)
@@ -80,9 +99,9 @@ bool MouseInput::addButtonListener(const InputListener& listener)
     return true;
 }
 
-bool MouseInput::removeListener(const InputListener&)
+bool MouseInput::removeListener(const InputListener& listener)
 {
-    return false;
+    return removeFrom(buttonListeners, listener);
 }
 
 void MouseInput::onCursorPos(float x, float y)

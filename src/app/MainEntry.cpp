@@ -23,7 +23,7 @@ void registerSettings()
     store.add<std::string>("FilePath", "vulkan.vzp");
     store.add<std::string>("AssetPath", "");
     store.add<std::string>("ReportPath", "");
-    store.add<uint32_t>("DebugLevel", 0);
+    store.add<uint32_t>("DebugLevel", defaultDebugLevel);
     store.add<uint32_t>("InitialFrame", 0);
     store.add<bool>("VerticalSync", false);
     store.add<bool>("BenchmarkMode", false);

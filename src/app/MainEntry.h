@@ -27,6 +27,10 @@ RunnerObjects& runnerObjects();
 // makes the application objects and queues the stages. Returns the configured window.
 WindowApplication* MainEntry(int argc, const char* const* argv);
 
+// "DebugLevel" of this build: 1 in development builds and tests (the debug overlay can be reached),
+// 0 in release builds (CMake option CORVANE_DEFAULT_DEBUG_LEVEL).
+constexpr uint32_t defaultDebugLevel = CORVANE_DEFAULT_DEBUG_LEVEL;
+
 // Registers the runner's settings with their defaults; "DebugLevel" is then read-only.
 void registerSettings();
 

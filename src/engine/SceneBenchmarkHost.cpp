@@ -2,12 +2,17 @@
 
 #include "Presenter.h"
 #include "app/ConfigVariableStore.h"
+#include "engine/DebugTools.h"
 #include "scene/Scenario.h"
+
+#include <algorithm>
 
 SceneBenchmarkHost::SceneBenchmarkHost(Scenario* scenario, Presenter* presenter, RenderPipelineBase* pipeline)
     : scenario(scenario), presenter(presenter), pipeline(pipeline)
 {
 }
+
+SceneBenchmarkHost::~SceneBenchmarkHost() = default;
 
 uint64_t SceneBenchmarkHost::getFrameCount()
 {
@@ -75,4 +80,46 @@ void SceneBenchmarkHost::startBehaviours()
 void SceneBenchmarkHost::updateBehaviours()
 {
     dofAutoFocus.update();
+}
+
+bool SceneBenchmarkHost::isPaused()
+{
+    return scenario->timeline && scenario->timeline->isPaused();
+}
+
+void SceneBenchmarkHost::stepForward(float step)
+{
+    if (scenario->timeline)
+        scenario->timeline->update(step);
+}
+
+void SceneBenchmarkHost::stepBack(float step)
+{
+    if (scenario->timeline)
+        scenario->timeline->stepBack(step);
+}
+
+void SceneBenchmarkHost::startDebugTools(WindowApplication* window)
+{
+    const Int2 size = ConfigVariableStore::instance().valueOr("RenderResolution", Int2{0, 0});
+    const PixelSize renderSize{static_cast<uint32_t>(std::max(size.x, 1)), static_cast<uint32_t>(std::max(size.y, 1))};
+    debugTools = std::make_unique<DebugTools>(window, scenario->renderer, pipeline, scenario, renderSize);
+}
+
+void SceneBenchmarkHost::updateDebugTools(float frameTime)
+{
+    if (debugTools)
+        debugTools->update(frameTime);
+}
+
+void SceneBenchmarkHost::toggleOverlay()
+{
+    if (debugTools)
+        debugTools->toggleOverlay();
+}
+
+void SceneBenchmarkHost::toggleFreeCamera()
+{
+    if (debugTools)
+        debugTools->toggleFreeCamera();
 }

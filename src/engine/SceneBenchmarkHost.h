@@ -3,6 +3,9 @@
 #include "app/BenchmarkHost.h"
 #include "scene/DofAutoFocus.h"
 
+#include <memory>
+
+class DebugTools;
 class Presenter;
 class RenderPipelineBase;
 class Scenario;
@@ -13,6 +16,7 @@ class SceneBenchmarkHost : public BenchmarkHost
 {
   public:
     SceneBenchmarkHost(Scenario* scenario, Presenter* presenter, RenderPipelineBase* pipeline);
+    ~SceneBenchmarkHost() override;
 
     uint64_t getFrameCount() override;
     uint64_t getFrame() override;
@@ -26,10 +30,21 @@ class SceneBenchmarkHost : public BenchmarkHost
     void configurePresenter(bool tiled, uint32_t tileCount) override;
     void startBehaviours() override;
     void updateBehaviours() override;
+    bool isPaused() override;
+    void stepForward(float step) override;
+    void stepBack(float step) override;
+    void startDebugTools(WindowApplication* window) override;
+    void updateDebugTools(float frameTime) override;
+    void toggleOverlay() override;
+    void toggleFreeCamera() override;
+
+    // Null unless the run has its debug tools.
+    DebugTools* getDebugTools() const { return debugTools.get(); }
 
   private:
     Scenario* scenario;
     Presenter* presenter;
     RenderPipelineBase* pipeline;
     DofAutoFocus dofAutoFocus;
+    std::unique_ptr<DebugTools> debugTools;
 };

@@ -4,10 +4,13 @@
 #include "ResultsServer.h"
 #include "app/Application.h"
 #include "app/ConfigVariableStore.h"
+#include "app/Input.h"
 #include "app/MainEntry.h"
+#include "app/WindowApplication.h"
 #include "support/WorkingFolder.h"
 
 #include "json/Json.h"
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -192,4 +195,85 @@ TEST_F(BenchmarkControllerTest, WithoutASceneTheStageEnds)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(controller.update(application));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("[ERROR]"), std::string::npos);
+}
+
+namespace
+{
+// An interactive run with "DebugLevel" 1 in a window whose input the test dispatches.
+class BenchmarkControllerDebugKeysTest : public BenchmarkControllerTest
+{
+  protected:
+    void SetUp() override
+    {
+        BenchmarkControllerTest::SetUp();
+        store().getBool("BenchmarkMode")->value = false;
+        store().getUInt("DebugLevel")->value = 1;
+        window.getInputContext()->keyboard = &keyboard;
+        application.setWindow(&window);
+    }
+    void release(uint32_t code, bool ctrl = false)
+    {
+        keyboard.onKey(KeyEvent{Release, code, static_cast<uint8_t>(ctrl ? 1 : 0), 0, 0});
+        keyboard.update();
+    }
+
+    KeyboardInput keyboard;
+    WindowApplication window{320, 180, false};
+};
+} // namespace
+
+TEST_F(BenchmarkControllerDebugKeysTest, DebugKeysActOnReleaseWithoutModifiers)
+{
+    FakeBenchmarkHost host(100);
+    BenchmarkController controller;
+    controller.setHost(&host);
+    ASSERT_TRUE(controller.update(application));
+    EXPECT_TRUE(controller.hasDebugTools());
+    EXPECT_EQ(host.calls.at(1), "startDebugTools"); // set up before the timeline's start frame
+    host.calls.clear();
+
+    release(KEY_F10);
+    release(KEY_SPACE);
+    release(KEY_A + 14); // O
+    release(KEY_A + 15); // P
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"toggleOverlay", "toggleFreeCamera",
+                                                    "stepForward " + std::to_string(1.0f / 60.0f),
+                                                    "stepBack " + std::to_string(1.0f / 60.0f)}));
+    release(KEY_PAUSE);
+    EXPECT_TRUE(host.paused);
+    release(KEY_PAUSE);
+    EXPECT_FALSE(host.paused);
+
+    // Not while Ctrl is held; presses do nothing either.
+    host.calls.clear();
+    release(KEY_F10, true);
+    keyboard.onKey(KeyEvent{Press, KEY_F10, 0, 0, 0});
+    keyboard.update();
+    EXPECT_TRUE(host.calls.empty());
+
+    // The tools are stepped every frame after the set-up; Escape ends the window's loop.
+    EXPECT_TRUE(controller.update(application));
+    EXPECT_EQ(host.debugToolFrames.size(), 1u);
+    EXPECT_TRUE(window.isRunning());
+    release(KEY_ESCAPE);
+    EXPECT_FALSE(window.isRunning());
+}
+
+TEST_F(BenchmarkControllerDebugKeysTest, BenchmarkRunsAndOtherDebugLevelsHaveNoDebugTools)
+{
+    for (const bool benchmark : {true, false})
+    {
+        store().getBool("BenchmarkMode")->value = benchmark;
+        store().getUInt("DebugLevel")->value = benchmark ? 1 : 0;
+        FakeBenchmarkHost host(100);
+        BenchmarkController controller;
+        controller.setHost(&host);
+        ASSERT_TRUE(controller.update(application));
+        ASSERT_TRUE(controller.update(application));
+        EXPECT_FALSE(controller.hasDebugTools());
+        release(KEY_F10);
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "startDebugTools"), 0);
+        EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "toggleOverlay"), 0);
+        EXPECT_TRUE(host.debugToolFrames.empty());
+    }
 }

@@ -45,6 +45,13 @@ class FakeBenchmarkHost : public BenchmarkHost
     }
     void startBehaviours() override { calls.push_back("startBehaviours"); }
     void updateBehaviours() override { ++behaviourUpdates; }
+    bool isPaused() override { return paused; }
+    void stepForward(float step) override { calls.push_back("stepForward " + std::to_string(step)); }
+    void stepBack(float step) override { calls.push_back("stepBack " + std::to_string(step)); }
+    void startDebugTools(WindowApplication*) override { calls.push_back("startDebugTools"); }
+    void updateDebugTools(float frameTime) override { debugToolFrames.push_back(frameTime); }
+    void toggleOverlay() override { calls.push_back("toggleOverlay"); }
+    void toggleFreeCamera() override { calls.push_back("toggleFreeCamera"); }
 
     struct Update
     {
@@ -58,4 +65,5 @@ class FakeBenchmarkHost : public BenchmarkHost
     std::vector<std::string> calls;
     std::vector<Update> updates;
     int behaviourUpdates = 0;
+    std::vector<float> debugToolFrames;
 };

@@ -130,10 +130,10 @@ TEST_F(MainEntryTest, SettingsWindowAndCallbacks)
     // The "config" file is read first, the command line wins; "DebugLevel" cannot be set.
     {
         std::ofstream config("config");
-        config << "Resolution 800x600 # window\nFullscreen false\nDebugLevel 1\nLoopCount 4\n";
+        config << "Resolution 800x600 # window\nFullscreen false\nDebugLevel 7\nLoopCount 4\n";
     }
-    WindowApplication* window = start({"LoopCount", "2", "--debuglevel", "1"});
-    EXPECT_EQ(store().getUInt("DebugLevel")->value, 0u);
+    WindowApplication* window = start({"LoopCount", "2", "--debuglevel", "5"});
+    EXPECT_EQ(store().getUInt("DebugLevel")->value, defaultDebugLevel);
     EXPECT_TRUE(store().getUInt("DebugLevel")->readOnly);
     EXPECT_EQ(store().getInt("LoopCount")->value, 2);
     EXPECT_EQ(store().getString("FilePath")->value, "vulkan.vzp");
