@@ -2,12 +2,15 @@
 // size, the lights the grid finds visible, and the bytes it uploads for them (header, records,
 // spheres, shadow infos), with the buffers' room never overrun.
 
+#include "Effect.h"
 #include "LightManager.h"
 #include "Renderer.h"
 #include "ResourceRegistry.h"
 #include "RoutineProbe.h"
 #include "gfx/RenderGraph.h"
+#include "Shader.h"
 #include "renderpipeline/ClusteredLightCullerRoutine.h"
+#include "renderpipeline/CommonRenderPipeline.h"
 #include "scene/FrameConstants.h"
 #include "scene/SceneMath.h"
 #include "support/gfx_recording/RecordingBackend.h"
@@ -254,6 +257,63 @@ TEST_F(LightCullingTest, OnlyTheClusterBufferIsAnOutputAndNothingIsAnInput)
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Case not handled"), std::string::npos);
     EXPECT_EQ(culler->getLightClusterGrid()->getEntries(0).size(), 0u);
+}
+
+// The culler alone in a pipeline that has the technique block its set 0 binds.
+class CullerPipeline : public CommonRenderPipeline
+{
+  public:
+    explicit CullerPipeline(ClusteredLightCullerRoutine* culler) : CommonRenderPipeline(1000, 600), culler(culler) {}
+
+  protected:
+    void buildRoutines() override { addRoutine(culler); }
+
+  private:
+    ClusteredLightCullerRoutine* culler;
+};
+
+// A new size makes a new pipeline at once; the one it replaces is destroyed only once the frames in
+// flight that may still run it are done. The same size again changes nothing.
+TEST_F(LightCullingTest, ANewWorkGroupSizeRemakesThePipelineAndReleasesTheOldOneLater)
+{
+    ts::ResourceRef<ts::Effect> effect = registry.createEffect("ClusteredLightCullingCompute");
+    const uint32_t code[] = {0x07230203u};
+    ts::ResourceRef<ts::Shader> shader = registry.createShader(code, sizeof(code));
+    effect->setShader(gfx::ShaderStage::Compute, shader.get(), "main");
+    const gfx::DescriptorBinding set0[] = {{3, 32, 1, 0, 1}, {3, 32, 1, 1, 1}, {6, 32, 1, 2, 1}, {6, 32, 1, 3, 3}};
+    const gfx::DescriptorBinding* bindings[] = {set0};
+    const uint64_t counts[] = {4};
+    effect->setDescriptorSetLayouts(1, counts, bindings);
+
+    auto* culler = new ClusteredLightCullerRoutine(renderer.getLightManager(), nullptr, false, 2048);
+    CullerPipeline cullerPipeline(culler);
+    RenderPipeline* pipelines[] = {&cullerPipeline};
+    renderer.buildFrame(pipelines, 1, 1, nullptr, 0, 1);
+    EXPECT_EQ(backend.countCalls("createComputePipeline"), 1u);
+
+    backend.clearCalls();
+    culler->setWorkGroupSize(64, 1, 1);
+    EXPECT_EQ(backend.countCalls("createComputePipeline"), 0u) << "the size it has";
+    culler->setWorkGroupSize(16, 1, 1);
+    EXPECT_EQ(backend.countCalls("createComputePipeline"), 1u);
+    EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::ComputePipeline), 2u) << "the old one kept for now";
+    const FrameConstants view = cameraAtOrigin();
+    for (uint64_t frame = 0; frame < 4; ++frame)
+    {
+        backend.stepFrame();
+        cullerPipeline.updateFrame(&view, 1);
+    }
+    EXPECT_EQ(backend.countCalls("destroyComputePipeline"), 0u) << "frames in flight may still run it";
+    for (uint64_t frame = 0; frame < 2; ++frame)
+    {
+        backend.stepFrame();
+        cullerPipeline.updateFrame(&view, 1);
+    }
+    EXPECT_EQ(backend.countCalls("destroyComputePipeline"), 1u);
+    EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::ComputePipeline), 1u);
+    EXPECT_EQ(culler->getDispatchGroupCount(), 38u) << "608 clusters in groups of 16";
+    renderer.releaseFrame();
+    EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::ComputePipeline), 0u);
 }
 
 } // namespace
