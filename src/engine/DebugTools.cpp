@@ -3,6 +3,7 @@
 #include "Renderer.h"
 #include "app/WindowApplication.h"
 #include "debugui/DebugInfoPanel.h"
+#include "debugui/DebugParametersPanel.h"
 #include "debugui/LightEditorPanel.h"
 #include "gfx/Gfx.h"
 #include "scene/Scenario.h"
@@ -26,6 +27,7 @@ DebugTools::DebugTools(WindowApplication* window, Renderer* renderer, RenderPipe
     const PixelSize windowSize{static_cast<uint32_t>(window->getWidth()), static_cast<uint32_t>(window->getHeight())};
     overlay = std::make_unique<DebugUI>(renderer, renderSize, windowSize, referenceSize, overlayVertexBytes,
                                         overlayIndexBytes);
+    overlay->addPanel(new DebugParametersPanel("Debug parameters", 100.0f, 100.0f, pipeline));
     overlay->addPanel(new LightEditorPanel("Light editor", static_cast<float>(renderSize.width) * 0.8f, 100.0f,
                                            pipeline, renderer, scenario));
     overlay->addPanel(new DebugInfoPanel("Debug info", 300.0f, 100.0f));

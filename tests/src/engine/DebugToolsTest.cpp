@@ -62,9 +62,13 @@ TEST_F(DebugToolsTest, SpaceSwitchesToAFreeCameraPlacedFromTheSceneCameraAndBack
     currentCamera = &sceneCamera;
     tools = std::make_unique<DebugTools>(&window, &renderer, &pipeline, scenario.get(), PixelSize{320, 180});
     EXPECT_FALSE(tools->getOverlay()->isEnabled());
-    ASSERT_EQ(tools->getOverlay()->getPanels().size(), 2u);
-    EXPECT_EQ(tools->getOverlay()->getPanels()[0]->getTitle(), "Light editor");
-    EXPECT_TRUE(tools->getOverlay()->getPanels()[0]->getRows().empty()); // no light culler here
+    const auto& panels = tools->getOverlay()->getPanels();
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0]->getTitle(), "Debug parameters");
+    EXPECT_EQ(panels[0]->getRows().size(), 1u); // the buttons only: no post-processing routine here
+    EXPECT_EQ(panels[1]->getTitle(), "Light editor");
+    EXPECT_TRUE(panels[1]->getRows().empty()); // no light culler here
+    EXPECT_EQ(panels[2]->getTitle(), "Debug info");
     FreeCamera& free = *tools->getFreeCamera();
     EXPECT_FLOAT_EQ(free.speed, 0.1f);
     EXPECT_EQ(currentCamera, &sceneCamera);
