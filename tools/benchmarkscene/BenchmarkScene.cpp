@@ -51,62 +51,26 @@ Quaternion lookAt(Vec3 from, Vec3 target)
     return rotation *= axisAngle({1, 0, 0}, std::asin(std::clamp(d.y, -1.f, 1.f)));
 }
 
-// The scene's own effects: the lit surfaces with their three sets (frame, object, material), the sky
-// with its matrix and cloud texture, and the depth pre-pass pair.
-std::vector<EffectDesc> sceneEffects()
-{
-    const std::vector<uint32_t> layout = {kPositionFormat, kPositionFormat, kTexCoordFormat};
-    const auto lit = [&](const std::string& name, const std::string& fragment)
-    {
-        EffectDesc effect;
-        effect.name = name;
-        effect.vertexShader = "scene.vert.spv";
-        effect.fragmentShader = fragment;
-        effect.vertexLayout = layout;
-        effect.bindings = {{0, 0, kDynamicUniform, kVertex | kFragment},
-                           {1, 0, kDynamicUniform, kVertex},
-                           {2, 0, kImage, kFragment}};
-        return effect;
-    };
-    EffectDesc sky;
-    sky.name = "sky";
-    sky.vertexShader = "sky.vert.spv";
-    sky.fragmentShader = "sky.frag.spv";
-    sky.vertexLayout = {kPositionFormat};
-    sky.bindings = {{0, 0, kDynamicUniform, kVertex}, {1, 0, kImage, kFragment}};
-    EffectDesc zPrePass;
-    zPrePass.name = "zPrePass";
-    zPrePass.vertexShader = "depth.vert.spv";
-    zPrePass.vertexLayout = layout;
-    zPrePass.bindings = {{0, 0, kDynamicUniform, kVertex}, {1, 0, kDynamicUniform, kVertex}};
-    EffectDesc zPrePassFoliage = zPrePass;
-    zPrePassFoliage.name = "zPrePassFoliage";
-    zPrePassFoliage.vertexShader = "depth_masked.vert.spv";
-    zPrePassFoliage.fragmentShader = "depth_masked.frag.spv";
-    zPrePassFoliage.bindings.push_back({2, 0, kImage, kFragment});
-    return {lit("opaque", "scene.frag.spv"), lit("foliage", "foliage.frag.spv"),
-            lit("transparent", "glass.frag.spv"), lit("translucent", "glass.frag.spv"), sky, zPrePass,
-            zPrePassFoliage};
-}
-
-// Which effect and render set draw each texture's material.
+// The routine effects that draw each texture's material, and the render set it is drawn in: the
+// high-end package's for the high-end pipeline (four shadow maps, lights in storage buffers, foliage
+// and frosted glass in their own sets), the others' for the low-end one (one shadow map, lights in
+// uniform buffers), which draws neither set: its foliage is alpha-tested in "OPAQUE" and all its
+// glass blends in "TRANSPARENT".
 struct MaterialKind
 {
     const char* effect;
     const char* renderSet;
 };
 
-MaterialKind materialKind(const std::string& texture)
+MaterialKind materialKind(const std::string& texture, bool highEnd)
 {
     if (texture == "leaves")
-        return {"foliage", "FOLIAGE"};
+        return highEnd ? MaterialKind{"litFoliage4", "FOLIAGE"} : MaterialKind{"litFoliage1", "OPAQUE"};
     if (texture == "glassClear")
-        return {"transparent", "TRANSPARENT"};
+        return {highEnd ? "litTransparent4" : "litTransparent1", "TRANSPARENT"};
     if (texture == "glassFrosted")
-        return {"translucent", "TRANSLUCENT"};
-    if (texture == "skyClouds")
-        return {"sky", nullptr};
-    return {"opaque", "OPAQUE"};
+        return highEnd ? MaterialKind{"translucentFrosted", "TRANSLUCENT"} : MaterialKind{"litTransparent1", "TRANSPARENT"};
+    return {highEnd ? "litOpaque4" : "litOpaque1", "OPAQUE"};
 }
 
 class SceneWriter
@@ -464,10 +428,7 @@ bool buildBenchmarkScene(const SceneDescription& description, const std::string&
     package.textures.push_back(makeVignetteTexture(writer.string("vignette")));
     package.textures.push_back(makeColorGradientTexture(writer.string("colorGradient")));
 
-    std::vector<EffectDesc> effects = sceneEffects();
-    const std::vector<EffectDesc> routines = routineEffects();
-    effects.insert(effects.end(), routines.begin(), routines.end());
-    if (!appendEffects(package, effects, {shaderFolder}, error))
+    if (!appendEffects(package, routineEffects(), {shaderFolder}, error))
         return false;
     const auto effectIndex = [&](const std::string& name)
     {
@@ -484,28 +445,46 @@ bool buildBenchmarkScene(const SceneDescription& description, const std::string&
     sampler.anisotropyEnable = 1; // at the registry's default anisotropy
     package.samplers.push_back(sampler);
 
-    // One material per scene texture, drawn by the effect and render set its kind asks for.
+    // One material per scene texture, its albedo in the set-2 binding of its effect.
     std::map<std::string, uint32_t> materials;
     for (size_t t = 0; t < names.size(); ++t)
     {
-        const MaterialKind kind = materialKind(names[t].name);
+        const MaterialKind kind = materialKind(names[t].name, quality.highEnd);
         const uint32_t effect = effectIndex(kind.effect);
-        const bool sky = std::string(kind.effect) == "sky";
+        if (effect == kNoIndex)
+        {
+            *error = std::string("the routines have no effect \"") + kind.effect + "\"";
+            return false;
+        }
+        const std::vector<EffectBindingRecord>& bindings = package.effects[effect].bindings;
+        uint32_t albedo = 0;
+        while (albedo < bindings.size() && !(bindings[albedo].set == 2 && bindings[albedo].binding == 0))
+            ++albedo;
         PackageMaterialBinding binding;
         binding.header.effectIndex = effect;
-        binding.header.bindingIndex = sky ? 1 : 2; // the texture's record in the effect
+        binding.header.bindingIndex = albedo;
         binding.values = {uint32_t(t), 0};
         package.materialBindings.push_back(binding);
         PackageMaterial material;
         material.header.effectIndex = effect;
-        material.header.setIndex = sky ? 1 : 2;
-        material.header.nameIndex = writer.string(sky ? "sky_material" : names[t].name);
+        material.header.setIndex = 2;
+        material.header.nameIndex = writer.string(names[t].name);
         material.bindingRefs = {uint32_t(package.materialBindings.size() - 1)};
-        if (kind.renderSet)
-            package.nameLinks.push_back({0, writer.string(kind.renderSet), 0, uint32_t(package.materials.size())});
+        package.nameLinks.push_back({0, writer.string(kind.renderSet), 0, uint32_t(package.materials.size())});
         materials[names[t].name] = uint32_t(package.materials.size());
         package.materials.push_back(material);
     }
+    // The sky routine's material: its effect takes nothing from the material.
+    PackageMaterial sky;
+    sky.header.effectIndex = effectIndex("sky");
+    sky.header.setIndex = 1;
+    sky.header.nameIndex = writer.string("sky_material");
+    if (sky.header.effectIndex == kNoIndex)
+    {
+        *error = "the routines have no effect \"sky\"";
+        return false;
+    }
+    package.materials.push_back(sky);
 
     PackageScene& scene = package.scene;
     scene.topLevelStart = 1; // every node is top-level

@@ -119,7 +119,6 @@ const std::vector<SceneTexture>& sceneTextures()
         {"bark", false, 0.25f},       {"leaves", true, 1.f},       {"metal", false, 0.25f},
         {"paintRed", false, 0.125f},  {"paintBlue", false, 0.125f}, {"paintWhite", false, 0.125f},
         {"lampGlow", false, 0.125f},  {"glassClear", true, 0.5f},  {"glassFrosted", true, 0.5f},
-        {"skyClouds", true, 1.f},
     };
     return textures;
 }
@@ -254,17 +253,6 @@ RgbaImage drawSceneTexture(const std::string& name, uint32_t size)
                         const float n = fractalNoise(u, v, 16, 14);
                         c[0] = 0.85f + 0.1f * n, c[1] = 0.9f + 0.08f * n, c[2] = 0.95f;
                         c[3] = 0.55f + 0.2f * n;
-                    });
-    if (name == "skyClouds")
-        return draw(2 * size, size,
-                    [](float u, float v, float* c)
-                    {
-                        // Cloud cover over the sky dome's disc: u runs around, v from the zenith down.
-                        const float n = fractalNoise(u, v * 0.5f, 6, 15);
-                        const float cover = std::clamp((n - 0.48f) * 4.f, 0.f, 1.f);
-                        const float shade = 0.75f + 0.25f * fractalNoise(u, v * 0.5f, 12, 16);
-                        c[0] = shade, c[1] = shade, c[2] = shade * 1.02f;
-                        c[3] = cover;
                     });
     return draw(size, size, [](float, float, float* c) { c[0] = 1, c[1] = 0, c[2] = 1; });
 }

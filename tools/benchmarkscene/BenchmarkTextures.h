@@ -1,7 +1,7 @@
 #pragma once
 
 // The benchmark scene's pictures, drawn from formulas: every surface's albedo (alpha for the cut-out
-// leaves and the glass), and the sky's clouds. Each is square (the sky twice as wide) and tiles.
+// leaves and the glass). Each is square and tiles.
 
 #include "tools/texturecompress/TextureImage.h"
 
@@ -22,7 +22,7 @@ struct SceneTexture
 // Every texture of the scene, in the package's order.
 const std::vector<SceneTexture>& sceneTextures();
 
-// The named texture at `size` texels across (the sky is 2 * size by size).
+// The named texture at `size` texels across.
 RgbaImage drawSceneTexture(const std::string& name, uint32_t size);
 
 } // namespace ts::content

@@ -47,12 +47,13 @@ bool parseSceneDescription(const std::string& text, SceneDescription* descriptio
             read = bool(in >> scene.seed);
         else if (keyword == "quality")
         {
-            std::string name;
+            std::string name, pipeline;
             QualitySettings q;
-            read = bool(in >> name >> q.lotsPerBlockSide >> q.lampSpacing >> q.plazaLights >> q.trees >> q.cars >>
+            read = bool(in >> name >> pipeline >> q.lotsPerBlockSide >> q.lampSpacing >> q.plazaLights >> q.trees >> q.cars >>
                         q.textureSize) &&
                    q.lotsPerBlockSide > 0 && q.lampSpacing > 0 && q.textureSize >= 16 &&
-                   (q.textureSize & (q.textureSize - 1)) == 0;
+                   (q.textureSize & (q.textureSize - 1)) == 0 && (pipeline == "highend" || pipeline == "lowend");
+            q.highEnd = pipeline == "highend";
             if (read)
                 scene.qualities[name] = q;
         }

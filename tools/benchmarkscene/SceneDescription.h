@@ -15,6 +15,7 @@ namespace ts::content
 
 struct QualitySettings
 {
+    bool highEnd = false; // drawn by the high-end pipeline, else by the low-end one
     uint32_t lotsPerBlockSide = 1;
     float lampSpacing = 30.f;
     uint32_t plazaLights = 0;

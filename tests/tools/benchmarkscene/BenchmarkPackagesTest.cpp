@@ -55,6 +55,14 @@ std::set<std::string> renderSets(const AssetPackage& package)
     return names;
 }
 
+std::set<std::string> materialEffects(const AssetPackage& package)
+{
+    std::set<std::string> names;
+    for (const PackageMaterial& material : package.materials)
+        names.insert(package.strings[package.effects[material.header.effectIndex].header.nameIndex]);
+    return names;
+}
+
 size_t pointLights(const AssetPackage& package)
 {
     return size_t(std::count_if(package.scene.lights.begin(), package.scene.lights.end(),
@@ -89,9 +97,6 @@ TEST(BenchmarkPackages, EachHoldsTheWholeSceneAndTheMobileOnesAreLighter)
             EXPECT_EQ(scene.animationFrames.size(), 7200u);
             EXPECT_NE(namedIndex(*package, "MainCamera_v2_Focus", false), kNoIndex);
             EXPECT_NE(namedIndex(*package, "sky_material", true), kNoIndex);
-            const std::set<std::string> sets = renderSets(*package);
-            for (const char* set : {"OPAQUE", "FOLIAGE", "TRANSPARENT", "TRANSLUCENT"})
-                EXPECT_EQ(sets.count(set), 1u) << set;
             EXPECT_EQ(std::count_if(scene.lights.begin(), scene.lights.end(),
                                     [](const LightBlockHeader& light) { return light.type == 0; }),
                       1);
@@ -108,6 +113,13 @@ TEST(BenchmarkPackages, EachHoldsTheWholeSceneAndTheMobileOnesAreLighter)
             EXPECT_GT(zooms, 1000u);
             EXPECT_GT(scene.clips.size(), scene.cameras.size() + 2);
         }
+        // Each package's materials are drawn by the routines of its pipeline, in the sets those draw:
+        // the low-end pipeline has no foliage or translucent set.
+        EXPECT_EQ(renderSets(high), (std::set<std::string>{"OPAQUE", "FOLIAGE", "TRANSPARENT", "TRANSLUCENT"}));
+        EXPECT_EQ(renderSets(mobile), (std::set<std::string>{"OPAQUE", "TRANSPARENT"}));
+        EXPECT_EQ(materialEffects(high),
+                  (std::set<std::string>{"litOpaque4", "litFoliage4", "litTransparent4", "translucentFrosted", "sky"}));
+        EXPECT_EQ(materialEffects(mobile), (std::set<std::string>{"litOpaque1", "litFoliage1", "litTransparent1", "sky"}));
         EXPECT_GE(pointLights(high), 200u);
         EXPECT_LT(pointLights(mobile), pointLights(high) / 2);
         EXPECT_LT(mobile.scene.nodes.size(), high.scene.nodes.size());
