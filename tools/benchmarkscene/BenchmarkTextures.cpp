@@ -97,7 +97,7 @@ void facade(float u, float v, float rgba[4], const float wall[3], int seed, bool
         colour[0] = colour[1] = colour[2] = 0.18f;
     if (inPane)
     {
-        const float lit = hash(int(u * 2), int(v * 2), seed + 7) > 0.7f ? 1.f : 0.f; // some rooms are lit
+        const float lit = hash(int(u * 2), int(v * 2), seed + 7) > 0.5f ? 1.f : 0.f; // some rooms are lit
         const float sky[3] = {0.35f + 0.2f * (1 - cv), 0.45f + 0.2f * (1 - cv), 0.6f + 0.15f * (1 - cv)};
         const float warm[3] = {0.9f, 0.75f, 0.45f};
         mix(colour, sky, warm, lit * 0.8f);
@@ -188,18 +188,24 @@ RgbaImage drawSceneTexture(const std::string& name, uint32_t size)
                     {
                         // Leaves as small rotated ellipses scattered over the card, denser at its centre.
                         float alpha = 0, shade = 0;
-                        for (int cell = 0; cell < 4; ++cell)
+                        for (int layer = 0; layer < 4; ++layer)
                         {
-                            const float gx = u * 6 + float(cell) * 0.37f, gy = v * 6 + float(cell) * 0.61f;
-                            const int ix = int(std::floor(gx)), iy = int(std::floor(gy));
-                            const float cx = float(ix) + hash(ix, iy, 20 + cell), cy = float(iy) + hash(ix, iy, 30 + cell);
-                            const float angle = hash(ix, iy, 40 + cell) * 3.14159f;
-                            const float dx = gx - cx, dy = gy - cy;
-                            const float a = dx * std::cos(angle) + dy * std::sin(angle);
-                            const float b = -dx * std::sin(angle) + dy * std::cos(angle);
-                            const float d = a * a / 0.16f + b * b / 0.05f;
-                            if (d < 1 && d < 1 - alpha)
-                                alpha = 1, shade = hash(ix, iy, 50 + cell) * 0.5f + 0.5f * (1 - d);
+                            // Each cell of a layer holds one leaf, which may reach into its neighbours.
+                            const float gx = u * 6 + float(layer) * 0.37f, gy = v * 6 + float(layer) * 0.61f;
+                            for (int ny = -1; ny <= 1; ++ny)
+                                for (int nx = -1; nx <= 1; ++nx)
+                                {
+                                    const int ix = int(std::floor(gx)) + nx, iy = int(std::floor(gy)) + ny;
+                                    const float cx = float(ix) + hash(ix, iy, 20 + layer);
+                                    const float cy = float(iy) + hash(ix, iy, 30 + layer);
+                                    const float angle = hash(ix, iy, 40 + layer) * 3.14159f;
+                                    const float dx = gx - cx, dy = gy - cy;
+                                    const float a = dx * std::cos(angle) + dy * std::sin(angle);
+                                    const float b = -dx * std::sin(angle) + dy * std::cos(angle);
+                                    const float d = a * a / 0.16f + b * b / 0.05f;
+                                    if (d < 1 && alpha == 0)
+                                        alpha = 1, shade = hash(ix, iy, 50 + layer) * 0.5f + 0.5f * (1 - d);
+                                }
                         }
                         const float r = std::hypot(u - 0.5f, v - 0.5f);
                         if (r > 0.48f)
