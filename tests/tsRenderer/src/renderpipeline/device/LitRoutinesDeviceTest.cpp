@@ -101,16 +101,62 @@ class LitPipeline : public CommonRenderPipeline
     }
 };
 
-// The directional-light-only chain: the light list instead of the culler, shadow maps, opaque and sky.
-class ListPipeline : public CommonRenderPipeline
+// A shorter chain that ends with the sky.
+class SkyEndedPipeline : public CommonRenderPipeline
 {
   public:
-    ListPipeline() : CommonRenderPipeline(kWidth, kHeight)
+    using CommonRenderPipeline::CommonRenderPipeline;
+    SkyRoutine* sky = nullptr;
+};
+
+// The low-end chain: the culler with its lights in uniform buffers, one shadow map, opaque and sky.
+class LowEndPipeline : public SkyEndedPipeline
+{
+  public:
+    LowEndPipeline() : SkyEndedPipeline(kWidth, kHeight)
+    {
+        shadowMapCount = 1;
+        lightDataFlags = 1;
+    }
+
+  protected:
+    void buildRoutines() override
+    {
+        const float size[2] = {1024, 1024};
+        auto* shadows = new ShadowMapRoutine(1, size);
+        CascadeSplit split;
+        computeCascadeSplits(1, 0.5f, &split);
+        const ShadowCascades::Size mapSize{1024, 1024};
+        shadows->getCascades().configure(1, &split, &mapSize);
+        shadows->getCascades().maxShadowDistance = 20.0f;
+        shadows->shadowParameters[0] = 0.002f;
+        shadows->shadowParameters[2] = 0.0005f;
+        auto* culler = new ClusteredLightCullerRoutine(getRenderer()->getLightManager(), shadows, true, 2048);
+        auto* opaque = new OpaqueRoutine(kSceneColour, false, false);
+        sky = new SkyRoutine(kSceneColour);
+        for (RenderRoutine* routine : std::initializer_list<RenderRoutine*>{culler, shadows, opaque, sky})
+            addRoutine(routine);
+        registerRenderSetConsumer(shadows, "SHADOWCASTER");
+        registerRenderSetConsumer(opaque, "OPAQUE");
+        setInput(gfx::createConstantColor(getGraph(), 1, 0, 0, 0), opaque, ConnectionSemantic::Depth, 0);
+        setInput(gfx::createConstantColor(getGraph(), 1, 0, 1, 1), opaque, ConnectionSemantic::Color, 0);
+        connect(culler, ConnectionSemantic::LightData, opaque, ConnectionSemantic::LightData);
+        connect(shadows, ConnectionSemantic::ShadowMap, 0, opaque, ConnectionSemantic::ShadowMap, 0);
+        connect(opaque, ConnectionSemantic::Depth, sky, ConnectionSemantic::Depth);
+        connect(opaque, ConnectionSemantic::Color, sky, ConnectionSemantic::Color);
+        setOutputAttachment(sky->getOutputConnection(kColour));
+    }
+};
+
+// The directional-light-only chain: the light list instead of the culler, shadow maps, opaque and sky.
+class ListPipeline : public SkyEndedPipeline
+{
+  public:
+    ListPipeline() : SkyEndedPipeline(kWidth, kHeight)
     {
         shadowMapCount = 4;
         lightDataFlags = 2;
     }
-    SkyRoutine* sky = nullptr;
 
     // The light list goes with the routines, while the renderer's light manager is still there.
     void release() override
@@ -245,7 +291,7 @@ class LitRoutinesDeviceTest : public RoutineDeviceTest
 {
   protected:
     // The scene's resources and the pipeline (the high-end chain unless `chain` is given) built.
-    void openScene(CommonRenderPipeline* chain = nullptr)
+    void openScene(SkyEndedPipeline* chain = nullptr)
     {
         const auto opaque = [](std::array<uint8_t, 4> c) { return [c](uint32_t, uint32_t) { return c; }; };
         open(kWidth, kHeight, ts::content::routineEffects(),
@@ -279,7 +325,7 @@ class LitRoutinesDeviceTest : public RoutineDeviceTest
         if (chain)
         {
             build(*chain);
-            finalColour = static_cast<ListPipeline*>(chain)->sky->getOutputConnection(kColour);
+            finalColour = chain->sky->getOutputConnection(kColour);
             return;
         }
         build(pipeline);
@@ -378,6 +424,7 @@ class LitRoutinesDeviceTest : public RoutineDeviceTest
 
     LitPipeline pipeline;
     ListPipeline listPipeline;
+    LowEndPipeline lowEndPipeline;
     gfx::Attachment* finalColour = nullptr;
     ts::ResourceRef<ts::Mesh> plane;
     ts::ResourceRef<ts::Mesh> box;
@@ -429,6 +476,33 @@ TEST_F(LitRoutinesDeviceTest, LightListLightsTheBoxAndItsShadowDarkensThePlane)
     const float length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
     EXPECT_NEAR(at(view, {0, 1, 1.001f}).luminance(), kAmbient + 0.5f / length, 0.02f) << "the +z face";
     EXPECT_NEAR(at(view, {1.001f, 1, 0}).luminance(), kAmbient, 0.01f) << "the +x face";
+    EXPECT_NEAR(at(view, {2.0f * sun[0], 0.0f, 2.0f * sun[2]}).luminance(), kAmbient, 0.01f) << "in the shadow";
+    EXPECT_NEAR(at(view, {3.5f, 0.0f, -2.8f}).luminance(), kAmbient + 1.0f / length, 0.02f) << "beside it";
+}
+
+// The low-end chain (lights in uniform buffers, one shadow map) lights and shadows the same scene,
+// and its point light reaches the box through the clusters.
+TEST_F(LitRoutinesDeviceTest, LowEndChainLightsTheBoxAndItsShadowDarkensThePlane)
+{
+    openScene(&lowEndPipeline);
+    const std::vector<ts::ResourceRef<ts::Material>> lowEnd = {material("litOpaque1", "OPAQUE", "white"),
+                                                               material("shadowCaster", "SHADOWCASTER")};
+    addObjects({{plane, placed(0, 0, 0, 20, 1, 20), lowEnd}, {box, placed(0, 1, 0, 2, 2, 2), lowEnd}});
+    const float sun[3] = {0.7f, -1.0f, -0.5f};
+    Light* light = renderer->getLightManager()->createLight(1, true);
+    light->setDirection(sun[0], sun[1], sun[2]);
+    light->setColor(1, 1, 1);
+    Light* lamp = renderer->getLightManager()->createLight(0, false);
+    lamp->setPosition(1.8f, 1.0f, 0.0f);
+    lamp->setIntensity(1.2f);
+    lamp->setColor(1.0f, 0.5f, 0.0f);
+    const FrameConstants view = lookAt({5, 3, 5}, {0, 0.5f, 0});
+    render(view, "lit_low_end_box_shadow");
+
+    const float length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+    EXPECT_NEAR(at(view, {0, 1, 1.001f}).luminance(), kAmbient + 0.5f / length, 0.02f) << "the +z face";
+    const Colour away = at(view, {1.001f, 1, 0});
+    EXPECT_GT(away.r, away.b + 0.05f) << "the +x face, away from the sun, in the lamp's orange light";
     EXPECT_NEAR(at(view, {2.0f * sun[0], 0.0f, 2.0f * sun[2]}).luminance(), kAmbient, 0.01f) << "in the shadow";
     EXPECT_NEAR(at(view, {3.5f, 0.0f, -2.8f}).luminance(), kAmbient + 1.0f / length, 0.02f) << "beside it";
 }
