@@ -1,6 +1,7 @@
-// The Vulkan runner on lavapipe, under the validation layer, loads the benchmark packages that
-// lavapipe can sample (BC7; it has no ETC2 or ASTC) as a launcher run finds them, and the default
-// package without settings, and plays the last frames of the loop.
+// The runners load every benchmark package as a launcher run finds it, and play the last frames of
+// the loop: the Vulkan runner on lavapipe, under the validation layer, the packages lavapipe can
+// sample (BC7; it has no ETC2 or ASTC) and the default package; the OpenGL runner on llvmpipe the
+// ETC2 and ASTC ones.
 
 #include "support/ChildProcess.h"
 #include "support/TemporaryFolder.h"
@@ -16,6 +17,7 @@ namespace
 struct Case
 {
     const char* name;
+    const char* runner;
     std::vector<std::string> settings;
 };
 
@@ -25,11 +27,11 @@ class BenchmarkPackagesRunner : public ::testing::TestWithParam<Case>
 {
 };
 
-TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFramesUnderValidation)
+TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFrames)
 {
     const std::string binaries = std::getenv("CORVANE_BIN_DIR");
     TemporaryFolder folder;
-    std::vector<std::string> arguments = {binaries + "/CorvaneGPU_vk", "TestType", "Custom", "LoopCount", "1",
+    std::vector<std::string> arguments = {binaries + "/" + GetParam().runner, "TestType", "Custom", "LoopCount", "1",
                                           "InitialFrame", "7190", "Resolution", "64x48"};
     for (const std::string& setting : GetParam().settings)
         arguments.push_back(setting.rfind("<bin>", 0) == 0 ? binaries + setting.substr(5) : setting);
@@ -42,6 +44,7 @@ TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFramesUnderVa
     std::filesystem::current_path(previous);
     const std::string output = readTextFile(outputPath);
     EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
     EXPECT_EQ(output.find("Failed to load scenario."), std::string::npos) << output;
     EXPECT_NE(output.find("[DEBUG] Shutting down."), std::string::npos) << output;
     const std::string messages = vktest::takeValidationMessages();
@@ -50,9 +53,14 @@ TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFramesUnderVa
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, BenchmarkPackagesRunner,
-    ::testing::Values(Case{"HighBc7", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "highend"}},
-                      Case{"MobileBc7", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "lowend"}},
-                      Case{"DefaultPackage", {"FilePath", "<bin>/vulkan.vzp"}}),
+    ::testing::Values(
+        Case{"HighBc7", "CorvaneGPU_vk", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "highend"}},
+        Case{"MobileBc7", "CorvaneGPU_vk", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "lowend"}},
+        Case{"DefaultPackage", "CorvaneGPU_vk", {"FilePath", "<bin>/vulkan.vzp"}},
+        Case{"HighEtc2", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "etc2", "RenderPipeline", "highend"}},
+        Case{"MobileEtc2", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "etc2", "RenderPipeline", "lowend"}},
+        Case{"HighAstc", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "astc", "RenderPipeline", "highend"}},
+        Case{"MobileAstc", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "astc", "RenderPipeline", "lowend"}}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 } // namespace
