@@ -22,9 +22,15 @@ RoutineEffectBinding* RoutineBindingSet::getEffectBinding(ts::Effect* effect)
         return it->second;
     auto* binding = new RoutineEffectBinding;
     binding->description = state.describe();
-    binding->dynamicOffsetCount = static_cast<uint32_t>(uniformBindings.size());
-    for (size_t i = 0; i < uniformBindings.size() && i < 8; ++i)
-        binding->dynamicOffsets[i] = static_cast<uint32_t>(uniformBindings[i].offset);
+    // Only dynamic buffers take an offset at bind time; a plain uniform buffer (the UI routine's
+    // clip-space matrix) has none, and counting it would shift every offset after it.
+    for (const RoutineUniformBinding& uniform : uniformBindings)
+    {
+        const bool dynamic = uniform.descriptorType == gfx::DescriptorType::UniformBufferDynamic ||
+                             uniform.descriptorType == gfx::DescriptorType::StorageBufferDynamic;
+        if (dynamic && binding->dynamicOffsetCount < 8)
+            binding->dynamicOffsets[binding->dynamicOffsetCount++] = static_cast<uint32_t>(uniform.offset);
+    }
     if (effect->getBindingCount(0) > 0)
     {
         const std::lock_guard<std::mutex> guard(firstUseCreationLock());

@@ -1,6 +1,7 @@
 // The user-interface and debug-draw routines on the recording back end: their pass state, their
 // set-0 bindings and the connections they refuse.
 
+#include "Effect.h"
 #include "Renderer.h"
 #include "ResourceRegistry.h"
 #include "renderpipeline/CommonRenderPipeline.h"
@@ -82,6 +83,21 @@ TEST_F(OverlayRoutineTest, UserInterfaceBlendsWithoutDepthOrCullingAndTakesEachD
     EXPECT_EQ(uniforms[1].binding, 1u);
     EXPECT_EQ(uniforms[1].range, 64u);
     EXPECT_EQ(uniforms[1].descriptorType, gfx::DescriptorType::UniformBuffer);
+
+    // Only the technique takes a dynamic offset when set 0 is bound; the matrix is a plain buffer.
+    ts::ResourceRef<ts::Effect> effect = registry.createEffect("imguiUIShader");
+    const gfx::DescriptorBinding setZero[] = {
+        {gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Vertex, 1, 0, 0},
+        {gfx::DescriptorType::UniformBuffer, gfx::ShaderStage::Vertex, 1, 1, 0}};
+    const gfx::DescriptorBinding* sets[] = {setZero};
+    const uint64_t counts[] = {2};
+    effect->setDescriptorSetLayouts(1, counts, sets);
+    RoutineBindingSet bindings;
+    bindings.registry = &registry;
+    bindings.uniformBindings = uniforms;
+    const RoutineEffectBinding* bound = bindings.getEffectBinding(effect.get());
+    EXPECT_EQ(bound->dynamicOffsetCount, 1u);
+    bindings.release();
 
     // The output is the pass's colour, at the render size.
     const gfx::Attachment* fed = target.connections[0];
