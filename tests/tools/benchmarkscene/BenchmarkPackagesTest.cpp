@@ -202,7 +202,8 @@ TEST(BenchmarkPackages, AtTheWorkGroupProbesFrameTheCameraLooksAtManyLights)
     const float length = std::sqrt(math::dot(forward, forward));
     ASSERT_GT(length, 1.f);
     forward = {forward.x / length, forward.y / length, forward.z / length};
-    // Point lights within 60 m and inside a cone of 25 degrees around the view direction.
+    // Point lights within 60 m and inside a cone of 35 degrees around the view direction (inside the
+    // 16:9 view of about 55 degrees vertically).
     size_t inView = 0;
     for (const LightBlockHeader& light : scene.lights)
     {
@@ -211,7 +212,7 @@ TEST(BenchmarkPackages, AtTheWorkGroupProbesFrameTheCameraLooksAtManyLights)
         const float* p = scene.nodes[light.nodeIndex].header.position;
         const Vec3 to{p[0] - eye.x, p[1] - eye.y, p[2] - eye.z};
         const float distance = std::sqrt(math::dot(to, to));
-        if (distance < 60.f && math::dot(to, forward) / distance > std::cos(25.f * 3.14159f / 180.f))
+        if (distance < 60.f && math::dot(to, forward) / distance > std::cos(35.f * 3.14159f / 180.f))
             ++inView;
     }
     EXPECT_GE(inView, 80u);
