@@ -33,6 +33,8 @@ LightListBuffer::LightListBuffer(LightManager* manager, ShadowInfoProvider* prov
       recordCapacity(std::max(requestedCapacity, MinRecordCapacity))
 {
     lightManager->addListener(this);
+    // Lights made before this list are only told about again when they change: start from them.
+    directionalLights = lightManager->getActiveLights(kDirectional);
 }
 
 LightListBuffer::~LightListBuffer()
@@ -75,6 +77,16 @@ void LightListBuffer::init(ts::ResourceRegistry* resourceRegistry, SharedDataMap
     delete published;
     published = new CommonLightData{&headerBuffer, &recordBuffer, &indexBuffer, 1};
     (*sharedData)[sinkSharedCommonLightData()] = published;
+    // Lights that existed before the list are uploaded with the first frame.
+    refreshPending = !directionalLights.empty();
+}
+
+void LightListBuffer::updateFrame()
+{
+    if (refreshPending)
+        refresh();
+    else if (headerBuffer.buffer)
+        std::memcpy(gfx::getFrameData(registry->getDevice(), headerBuffer.buffer), headerImage, sizeof headerImage);
 }
 
 void LightListBuffer::onLightsChanged(const LightChanges& changes)
@@ -85,11 +97,19 @@ void LightListBuffer::onLightsChanged(const LightChanges& changes)
     directionalLights.resize(kind.activeCount, nullptr);
     for (uint64_t a = 0; a < kind.addedCount; ++a)
         directionalLights[kind.added[a]] = kind.active[kind.added[a]];
+    refresh();
+}
 
+void LightListBuffer::refresh()
+{
+    if (!registry)
+        return; // the first frame after init uploads
+    refreshPending = false;
     unshadowedLights.clear();
     shadowedLights.clear();
     for (Light* light : directionalLights)
-        (light->shadowFlag & 1u ? shadowedLights : unshadowedLights).push_back(light);
+        if (light)
+            (light->shadowFlag & 1u ? shadowedLights : unshadowedLights).push_back(light);
 
     // The buffers hold recordCapacity records and indexCapacity shadow entries; lights past that
     // are left out rather than written past the buffers' ends.

@@ -37,6 +37,9 @@ class LightListBuffer : public LightListener
 
     void init(ts::ResourceRegistry* registry, SharedDataMap* sharedData);
     void onLightsChanged(const LightChanges& changes) override;
+    // Once a frame, inside the frame: the lights made before this list on the first frame; the
+    // header (a per-frame buffer) into the current frame's slice on every other.
+    void updateFrame();
 
     SharedBufferRef headerBuffer;
     SharedBufferRef recordBuffer;
@@ -56,8 +59,11 @@ class LightListBuffer : public LightListener
     CommonLightData* published = nullptr;
 
   private:
+    // Sorts the lights into the lists and uploads them.
+    void refresh();
     void upload(uint64_t unshadowedCount, uint64_t shadowedCount);
     void releaseBuffer(SharedBufferRef& buffer);
 
     uint64_t reportedLeftOut = 0;
+    bool refreshPending = false;
 };

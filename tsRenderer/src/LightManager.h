@@ -55,6 +55,7 @@ class LightManager
     void releaseAll();
 
     const std::vector<Light*>& getActiveLights(LightKind kind) const { return active[kind]; }
+    uint64_t getListenerCount() const { return listeners.size(); }
 
   private:
     std::vector<Light*> pending[kKindCount];

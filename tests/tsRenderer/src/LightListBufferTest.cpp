@@ -117,6 +117,29 @@ TEST_F(LightListBufferTest, RecordsAndHeaderHoldTheExactBytes)
     EXPECT_EQ(updates(buffer.indexBuffer.buffer), 1u);
 }
 
+// A list made after its lights (the directional-light-only pipeline builds it after the scene has
+// loaded) starts from them: the first frame uploads them, and the next change finds every light.
+TEST_F(LightListBufferTest, ListMadeAfterItsLightsUploadsThemWithTheFirstFrame)
+{
+    Light* first = manager.createLight(1, false);
+    first->setColor(1, 0, 0);
+    manager.update();
+    LightListBuffer late(&manager, &provider, 16);
+    SharedDataMap lateShared;
+    late.init(&registry, &lateShared);
+    late.updateFrame();
+    uint32_t count = 0;
+    std::memcpy(&count, gfxtest::sliceBytes(late.headerBuffer.buffer, backend.currentFrame()) + 8, 4);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(reinterpret_cast<const float*>(late.recordBuffer.buffer->bytes.data())[8], 1.0f);
+
+    Light* second = manager.createLight(1, false); // a change: both lights, no gap for the first
+    second->setColor(0, 1, 0);
+    manager.update();
+    std::memcpy(&count, gfxtest::sliceBytes(late.headerBuffer.buffer, backend.currentFrame()) + 8, 4);
+    EXPECT_EQ(count, 2u);
+}
+
 TEST_F(LightListBufferTest, RemovalIsAppliedBeforeTheSplit)
 {
     Light* first = manager.createLight(1, false);

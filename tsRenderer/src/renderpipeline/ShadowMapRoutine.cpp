@@ -1,5 +1,7 @@
 #include "renderpipeline/ShadowMapRoutine.h"
 
+#include <algorithm>
+
 #include "Light.h"
 #include "Renderer.h"
 #include "ResourcePool.h"
@@ -104,8 +106,13 @@ bool ShadowMapRoutine::setInputConnection(const RoutineConnection&, gfx::Attachm
 
 gfx::Attachment* ShadowMapRoutine::getOutputConnection(const RoutineConnection& connection)
 {
-    if (connection.semantic == ConnectionSemantic::ShadowMap && connection.index < cascadeTargets.size())
-        return gfx::getOutputAttachment(cascadeTargets[connection.index].pass, 0);
+    // The lit routines take four maps whatever the cascade count: an index past the cascades gets
+    // the last one.
+    if (connection.semantic == ConnectionSemantic::ShadowMap && !cascadeTargets.empty())
+    {
+        const size_t cascade = std::min<size_t>(connection.index, cascadeTargets.size() - 1);
+        return gfx::getOutputAttachment(cascadeTargets[cascade].pass, 0);
+    }
     logUnhandledConnection(connection);
     return nullptr;
 }

@@ -45,7 +45,7 @@ class ShadowMapRoutine : public RenderRoutine, public RenderSetConsumer, public 
     void createPipelines(SharedDataMap& sharedData) override;
     void release() override;
     bool setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment) override;
-    // ShadowMap i: the depth map of cascade i; an index past the cascades is refused.
+    // ShadowMap i: the depth map of cascade i; an index past the cascades gets the last cascade's.
     gfx::Attachment* getOutputConnection(const RoutineConnection& connection) override;
     void update(const ViewList& views) override;
     void execute() override;

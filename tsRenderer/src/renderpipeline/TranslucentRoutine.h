@@ -37,6 +37,7 @@ class TranslucentRoutine : public FullscreenRoutine, public RenderSetConsumer
     void onRenderSetsRemoved(uint64_t count, RenderSet* const* sets) override;
     void onRenderSetsAdded(uint64_t count, RenderSet* const* sets) override;
 
+    SortedRenderSetProcessor& getProcessor() { return processor; }
     uint64_t getLevelCount() const { return levelCount; }
     // A level's size (its downsample pass's viewport).
     uint32_t getLevelWidth(uint64_t level) const;

@@ -133,15 +133,21 @@ TEST_F(ShadowMapRoutineTest, FirstDirectionalLightOwnsTheCascades)
     EXPECT_EQ(routine->getCascades().lightDirection[1], -1.0f) << "normalised";
 }
 
-// One map per cascade; an index past the cascades is refused like any unknown connection.
+// One map per cascade; an index past the cascades gets the last cascade's map.
 TEST_F(ShadowMapRoutineTest, OutputsAreTheCascadesMapsOnly)
 {
     ShadowMapRoutine* routine = build(4);
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_NE(routine->getOutputConnection({ConnectionSemantic::ShadowMap, i}), nullptr) << i;
+    EXPECT_NE(routine->getOutputConnection({ConnectionSemantic::ShadowMap, 1}),
+              routine->getOutputConnection({ConnectionSemantic::ShadowMap, 2}));
+    for (uint32_t past : {3u, 7u})
+        EXPECT_EQ(routine->getOutputConnection({ConnectionSemantic::ShadowMap, past}),
+                  routine->getOutputConnection({ConnectionSemantic::ShadowMap, 2}))
+            << past;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(routine->getOutputConnection({ConnectionSemantic::ShadowMap, 3}), nullptr);
     EXPECT_EQ(routine->getOutputConnection({ConnectionSemantic::Color, 0}), nullptr);
+    EXPECT_EQ(routine->getOutputConnection({ConnectionSemantic::Depth, 0}), nullptr);
     const std::string refused = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(routine->setInputConnection({ConnectionSemantic::Depth, 0}, nullptr));
