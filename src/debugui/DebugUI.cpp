@@ -144,7 +144,7 @@ float overlayScale(PixelSize renderSize, PixelSize windowSize, PixelSize referen
 
 DebugUI::DebugUI(Renderer* renderer, PixelSize renderSize, PixelSize windowSize, PixelSize referenceSize,
                  uint64_t vertexBufferBytes, uint64_t indexBufferBytes)
-    : renderer(renderer), registry(renderer->getRegistry()), drawPool(renderer, DrawBlockSize),
+    : registry(renderer->getRegistry()), drawPool(renderer, DrawBlockSize),
       vertexCapacity(vertexBufferBytes / VertexBytes), indexCapacity(indexBufferBytes / IndexBytes)
 {
     context = ImGui::CreateContext();

@@ -107,7 +107,6 @@ class DebugUI
     ImGuiContext* context = nullptr;
     ImGuiIO* io = nullptr;
     ts::ResourcePool* pool = nullptr;
-    Renderer* renderer;
     ts::ResourceRegistry* registry;
     ts::Effect* effect = nullptr;
     uint64_t renderSetId = 0;

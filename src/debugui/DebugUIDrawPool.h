@@ -20,7 +20,7 @@ namespace ts
 class Effect;
 class Material;
 class Mesh;
-class PoolImageView;
+struct PoolImageView;
 class Sampler;
 class Texture;
 } // namespace ts
