@@ -45,6 +45,8 @@ constexpr uint32_t kVertex = ShaderBlockHeader::Vertex;
 constexpr uint32_t kFragment = ShaderBlockHeader::Fragment;
 constexpr uint32_t kCompute = ShaderBlockHeader::Compute;
 constexpr uint32_t kImage = EffectBindingRecord::CombinedImageSampler;
+// A material's own texture: the package's material bindings fill it when the package loads.
+constexpr uint32_t kTexture = EffectBindingRecord::Texture;
 constexpr uint32_t kDynamicUniform = EffectBindingRecord::UniformBufferDynamic;
 constexpr uint32_t kUniform = EffectBindingRecord::UniformBuffer;
 constexpr uint32_t kDynamicStorage = EffectBindingRecord::StorageBufferDynamic;

@@ -31,7 +31,7 @@ EffectDesc litEffect(const std::string& name, const std::string& fragmentShader,
         {0, 6, kImage, kFragment, shadowMapCount},     // shadow maps
         {1, 0, kDynamicUniform, kVertex},              // item record
         {1, 1, kDynamicUniform, kVertex},              // view record
-        {2, 0, kImage, kFragment, 1, kAlbedoSemantic}, // albedo
+        {2, 0, kTexture, kFragment, 1, kAlbedoSemantic}, // albedo
     };
     effect.bindings.insert(effect.bindings.end(), rest.begin(), rest.end());
     return effect;

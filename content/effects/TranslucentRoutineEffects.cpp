@@ -19,7 +19,7 @@ std::vector<EffectDesc> translucentRoutineEffects()
         {0, 12, kDynamicUniform, kFragment},   // its level count
         {1, 0, kDynamicUniform, kVertex},      // item record
         {1, 1, kDynamicUniform, kVertex},      // view record
-        {2, 0, kImage, kFragment, 1, kAlbedoSemantic}, // tint
+        {2, 0, kTexture, kFragment, 1, kAlbedoSemantic}, // tint
     };
     return {
         fullscreenEffect("gaussianBlurVertical15x15", "TranslucentRoutine/gaussianBlurVertical15x15.frag.spv", true),

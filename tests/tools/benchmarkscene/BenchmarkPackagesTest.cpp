@@ -83,6 +83,26 @@ TEST(BenchmarkPackages, TheDefaultPackageIsTheHighEndBc7One)
     EXPECT_EQ(readTextFile(binaries() + "/vulkan.vzp"), readTextFile(packagePath("high_bc7.vzp")));
 }
 
+// A material's texture reaches it only through an effect binding the loader fills from the
+// package's material bindings: every binding the materials name must be one.
+TEST(BenchmarkPackages, EveryMaterialBindingNamesABindingTheLoaderWritesATextureInto)
+{
+    for (const std::string& format : kFormats)
+        for (const char* quality : {"high_", "mobile_"})
+        {
+            SCOPED_TRACE(std::string(quality) + format);
+            const AssetPackage package = readPackage(packagePath(std::string(quality) + format + ".vzp"));
+            ASSERT_FALSE(package.materialBindings.empty());
+            for (const PackageMaterialBinding& binding : package.materialBindings)
+            {
+                const PackageEffect& effect = package.effects[binding.header.effectIndex];
+                const EffectBindingRecord& record = effect.bindings[binding.header.bindingIndex];
+                EXPECT_TRUE(record.takesTexture() || record.takesLayeredTexture())
+                    << package.strings[effect.header.nameIndex] << " binding " << binding.header.bindingIndex;
+            }
+        }
+}
+
 TEST(BenchmarkPackages, EachHoldsTheWholeSceneAndTheMobileOnesAreLighter)
 {
     for (const std::string& format : kFormats)
