@@ -107,17 +107,11 @@ void BatchedRenderSetProcessor::writeVisibility(RenderSet& set, SetState& state,
     {
         words = targetState.visibility.data();
     }
-    uint64_t batchCount = 0;
-    const RenderBatch* batches = state.batcher.getBatches(&batchCount);
-    uint64_t at = 0;
-    for (uint64_t b = 0; b < batchCount; ++b)
-        for (uint64_t i = 0; i < batches[b].count; ++i, ++at)
-        {
-            const RenderElement& element = set.elementOf(batches[b].handles[i]);
-            const bool visible =
-                visibleInEveryView ? (*element.visibility & 0x40000000u) != 0 : isVisibleInView(element, view);
-            words[at * stride] = visible ? 1u : 0u;
-        }
+    writeBatchVisibility(set, state.batcher, words, stride,
+                         [&](const RenderElement& element) {
+                             return visibleInEveryView ? (*element.visibility & 0x40000000u) != 0
+                                                       : isVisibleInView(element, view);
+                         });
 }
 
 void BatchedRenderSetProcessor::recordSet(SetState& state, RenderSet& set, const DrawContext& context,

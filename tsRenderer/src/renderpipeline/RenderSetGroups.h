@@ -90,3 +90,17 @@ template <class State> class RenderSetGroups
     std::map<uint32_t, std::vector<Entry>> ownerGroups; // an emptied group stays, drawing nothing
     std::unordered_map<RenderSet*, uint64_t> setSlots;
 };
+
+// Writes one word per batched element of the set, in batch order and `stride` words apart: 1 where
+// shown(element) holds, else 0. The words are an instance-count array or an indirect buffer's counts.
+template <class Shown>
+void writeBatchVisibility(RenderSet& set, RenderSetBatcher& batcher, uint32_t* words, uint64_t stride,
+                          Shown shown)
+{
+    uint64_t batchCount = 0;
+    const RenderBatch* batches = batcher.getBatches(&batchCount);
+    uint64_t at = 0;
+    for (uint64_t b = 0; b < batchCount; ++b)
+        for (uint64_t i = 0; i < batches[b].count; ++i, ++at)
+            words[at * stride] = shown(set.elementOf(batches[b].handles[i])) ? 1u : 0u;
+}

@@ -158,17 +158,12 @@ void ShadowCasterProcessor::writeVisibility(RenderSet& set, SetState& state, uin
     {
         words = cascade.visibility.data();
     }
-    uint64_t batchCount = 0;
-    const RenderBatch* batches = state.batcher.getBatches(&batchCount);
-    uint64_t at = 0;
-    for (uint64_t b = 0; b < batchCount; ++b)
-        for (uint64_t i = 0; i < batches[b].count; ++i, ++at)
-        {
-            // A hidden object casts no shadow; a shown one where the cascade's light frustum holds it.
-            const RenderElement& element = set.elementOf(batches[b].handles[i]);
-            const bool shown = (*element.visibility & kVisibleBit) != 0;
-            words[at * stride] = shown && frustum.intersectsSphere(element.bounds) ? 1u : 0u;
-        }
+    // A hidden object casts no shadow; a shown one where the cascade's light frustum holds it.
+    writeBatchVisibility(set, state.batcher, words, stride,
+                         [&](const RenderElement& element) {
+                             return (*element.visibility & kVisibleBit) != 0 &&
+                                    frustum.intersectsSphere(element.bounds);
+                         });
 }
 
 void ShadowCasterProcessor::recordSet(SetState& state, RenderSet& set, const DrawContext& context,
