@@ -2,10 +2,11 @@
 
 #include "Renderer.h"
 #include "app/Logger.h"
+#include "renderpipeline/AlphaBlend.h"
 #include "renderpipeline/CommonTechniqueData.h"
+#include "renderpipeline/DepthColourSlots.h"
+#include "renderpipeline/TransparentRoutine.h"
 #include "scene/FrameConstants.h"
-
-#include <cmath>
 
 namespace
 {
@@ -32,14 +33,7 @@ void DebugDrawRoutine::init(const RoutineInitContext& context)
     if (it != context.sharedData->end())
         technique = *static_cast<SharedTechniqueData*>(it->second)->buffer;
 
-    const BlendState blend{true,
-                           gfx::BlendFactor::SrcAlpha,
-                           gfx::BlendFactor::OneMinusSrcAlpha,
-                           gfx::BlendOp::Add,
-                           gfx::BlendFactor::One,
-                           gfx::BlendFactor::Zero,
-                           gfx::BlendOp::Add,
-                           gfx::ColorWrite::All};
+    const BlendState blend = alphaBlendState();
     RoutinePassState state = RoutinePassState::fullscreenDefaults(context.width, context.height, 1, &blend);
     state.raster.polygonMode = 0;
     state.raster.cullMode = 0;
@@ -62,51 +56,30 @@ void DebugDrawRoutine::release()
 
 bool DebugDrawRoutine::setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment)
 {
-    switch (connection.semantic)
+    const std::optional<uint32_t> slot = depthColourSlot(connection.semantic);
+    if (!slot)
     {
-    case ConnectionSemantic::Depth:
-        gfx::setInputAttachment(pass, 0, attachment);
-        return true;
-    case ConnectionSemantic::Color:
-        gfx::setInputAttachment(pass, 1, attachment);
-        return true;
-    default:
         logUnhandled(112);
         return false;
     }
+    gfx::setInputAttachment(pass, *slot, attachment);
+    return true;
 }
 
 gfx::Attachment* DebugDrawRoutine::getOutputConnection(const RoutineConnection& connection)
 {
-    switch (connection.semantic)
+    const std::optional<uint32_t> slot = depthColourSlot(connection.semantic);
+    if (!slot)
     {
-    case ConnectionSemantic::Depth:
-        return gfx::getOutputAttachment(pass, 0);
-    case ConnectionSemantic::Color:
-        return gfx::getOutputAttachment(pass, 1);
-    default:
         logUnhandled(131);
         return nullptr;
     }
+    return gfx::getOutputAttachment(pass, *slot);
 }
 
 void DebugDrawRoutine::update(const ViewList& views)
 {
-    // The camera's position and unit viewing direction (the view's third row, negated).
-    const FrameConstants& frame = *views.views[0];
-    cameraPosition[0] = frame.cameraPosition.x;
-    cameraPosition[1] = frame.cameraPosition.y;
-    cameraPosition[2] = frame.cameraPosition.z;
-    float length = 0.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        cameraForward[i] = -frame.view.m[i * 4 + 2];
-        length += cameraForward[i] * cameraForward[i];
-    }
-    length = std::sqrt(length);
-    if (length > 0.0f)
-        for (float& component : cameraForward)
-            component /= length;
+    cameraPlacement(*views.views[0], cameraPosition, cameraForward);
     processor.updateObjectDescriptorSets(renderer->getRegistry());
 }
 

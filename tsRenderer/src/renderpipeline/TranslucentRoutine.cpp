@@ -4,6 +4,7 @@
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
 #include "app/Logger.h"
+#include "renderpipeline/AlphaBlend.h"
 #include "renderpipeline/TransparentRoutine.h"
 #include "scene/FrameConstants.h"
 
@@ -70,14 +71,7 @@ void TranslucentRoutine::init(const RoutineInitContext& context)
     pass = gfx::createGraphicsPass(stage, desc, static_cast<uint32_t>(inputs.size()), inputs.data(), 0, nullptr);
     pipelineCache.pass = pass;
 
-    const BlendState blend{true,
-                           gfx::BlendFactor::SrcAlpha,
-                           gfx::BlendFactor::OneMinusSrcAlpha,
-                           gfx::BlendOp::Add,
-                           gfx::BlendFactor::One,
-                           gfx::BlendFactor::Zero,
-                           gfx::BlendOp::Add,
-                           gfx::ColorWrite::All};
+    const BlendState blend = alphaBlendState();
     depthWriteState = RoutinePassState::fullscreenDefaults(context.width, context.height, 1, &blend);
     noDepthWriteState = depthWriteState;
     noDepthWriteState.depthStencil.depthWriteEnable = false;

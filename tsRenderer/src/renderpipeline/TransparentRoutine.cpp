@@ -2,6 +2,7 @@
 
 #include "Renderer.h"
 #include "app/Logger.h"
+#include "renderpipeline/AlphaBlend.h"
 #include "scene/FrameConstants.h"
 
 #include <cmath>
@@ -51,14 +52,7 @@ void TransparentRoutine::init(const RoutineInitContext& context)
     pass = gfx::createGraphicsPass(stage, desc, static_cast<uint32_t>(inputs.size()), inputs.data(), 0, nullptr);
     pipelineCache.pass = pass;
 
-    const BlendState blend{true,
-                           gfx::BlendFactor::SrcAlpha,
-                           gfx::BlendFactor::OneMinusSrcAlpha,
-                           gfx::BlendOp::Add,
-                           gfx::BlendFactor::One,
-                           gfx::BlendFactor::Zero,
-                           gfx::BlendOp::Add,
-                           gfx::ColorWrite::All};
+    const BlendState blend = alphaBlendState();
     state = RoutinePassState::fullscreenDefaults(context.width, context.height, 1, &blend);
     state.depthStencil.depthWriteEnable = false;
     bindingSets.setStates(state, state);

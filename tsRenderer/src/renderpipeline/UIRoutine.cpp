@@ -4,7 +4,9 @@
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
 #include "app/Logger.h"
+#include "renderpipeline/AlphaBlend.h"
 #include "renderpipeline/CommonTechniqueData.h"
+#include "renderpipeline/DepthColourSlots.h"
 #include "scene/ClipSpaceCorrection.h"
 
 namespace
@@ -40,14 +42,7 @@ void UIRoutine::init(const RoutineInitContext& context)
     if (it != context.sharedData->end())
         technique = *static_cast<SharedTechniqueData*>(it->second)->buffer;
 
-    const BlendState blend{true,
-                           gfx::BlendFactor::SrcAlpha,
-                           gfx::BlendFactor::OneMinusSrcAlpha,
-                           gfx::BlendOp::Add,
-                           gfx::BlendFactor::One,
-                           gfx::BlendFactor::Zero,
-                           gfx::BlendOp::Add,
-                           gfx::ColorWrite::All};
+    const BlendState blend = alphaBlendState();
     RoutinePassState state = RoutinePassState::fullscreenDefaults(context.width, context.height, 1, &blend);
     state.dynamicStates = gfx::DynamicStateBit::Scissor;
     state.depthStencil.depthTestEnable = false;
@@ -74,32 +69,25 @@ void UIRoutine::release()
 
 bool UIRoutine::setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment)
 {
-    switch (connection.semantic)
+    const std::optional<uint32_t> slot = depthColourSlot(connection.semantic);
+    if (!slot)
     {
-    case ConnectionSemantic::Depth:
-        gfx::setInputAttachment(pass, 0, attachment);
-        return true;
-    case ConnectionSemantic::Color:
-        gfx::setInputAttachment(pass, 1, attachment);
-        return true;
-    default:
         logUnhandled(138);
         return false;
     }
+    gfx::setInputAttachment(pass, *slot, attachment);
+    return true;
 }
 
 gfx::Attachment* UIRoutine::getOutputConnection(const RoutineConnection& connection)
 {
-    switch (connection.semantic)
+    const std::optional<uint32_t> slot = depthColourSlot(connection.semantic);
+    if (!slot)
     {
-    case ConnectionSemantic::Depth:
-        return gfx::getOutputAttachment(pass, 0);
-    case ConnectionSemantic::Color:
-        return gfx::getOutputAttachment(pass, 1);
-    default:
         logUnhandled(157);
         return nullptr;
     }
+    return gfx::getOutputAttachment(pass, *slot);
 }
 
 void UIRoutine::update(const ViewList&)
