@@ -102,9 +102,8 @@ EffectBindingRecord binding(uint32_t set, uint32_t stages, uint32_t semantic, ui
 }
 
 constexpr uint32_t kAlbedoSemantic = 7;
-constexpr uint32_t kVertexAndFragment = ShaderBlockHeader::Vertex | ShaderBlockHeader::Fragment;
 
-// Set 0: the frame's constants; set 1: the object's transform; set 2: the material's albedo.
+// Set 0: the technique block; set 1: the item and view records; set 2: the material's albedo.
 PackageEffect makeEffect(uint32_t nameIndex, uint32_t vertexShader, uint32_t fragmentShader, bool textured)
 {
     PackageEffect effect;
@@ -113,9 +112,13 @@ PackageEffect makeEffect(uint32_t nameIndex, uint32_t vertexShader, uint32_t fra
     effect.stages.push_back({ShaderBlockHeader::Vertex, vertexShader});
     if (fragmentShader != kNoIndex)
         effect.stages.push_back({ShaderBlockHeader::Fragment, fragmentShader});
-    effect.bindings.push_back(binding(0, kVertexAndFragment, 0, EffectBindingRecord::UniformBufferDynamic));
+    effect.bindings.push_back(binding(0, ShaderBlockHeader::Fragment, 0, EffectBindingRecord::UniformBufferDynamic));
     effect.bindings.push_back(
         binding(1, ShaderBlockHeader::Vertex, 0, EffectBindingRecord::UniformBufferDynamic));
+    EffectBindingRecord viewRecord =
+        binding(1, ShaderBlockHeader::Vertex, 0, EffectBindingRecord::UniformBufferDynamic);
+    viewRecord.binding = 1;
+    effect.bindings.push_back(viewRecord);
     if (textured)
         effect.bindings.push_back(
             binding(2, ShaderBlockHeader::Fragment, kAlbedoSemantic, EffectBindingRecord::Texture));
@@ -239,7 +242,7 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount
     {
         PackageMaterialBinding albedo;
         albedo.header.effectIndex = 0;
-        albedo.header.bindingIndex = 2;
+        albedo.header.bindingIndex = 3; // the albedo record of the effect
         albedo.values = {texture, 0};
         package.materialBindings.push_back(albedo);
     }

@@ -106,9 +106,11 @@ TEST(LauncherEndToEnd, ACustomRunShowsItsScoreAndGraphAndItsHistoryRowDeletesIts
     ASSERT_TRUE(session.started()) << session.launcherLog();
     session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
 
-    // Custom test at the resolution the drop-down shows (1280x720); the window blocks while it runs.
+    // Custom test at the resolution the drop-down shows (1280x720) and medium quality (the low-end
+    // chain, which draws the scene fast enough on a software device); the window blocks while it runs.
     session.click(850, 187);
     session.waitFor([](const Screenshot& s) { return shows(s, "custom_on", 702, 150); });
+    session.click(755, 550);
     session.click(1143, 672);
     Screenshot shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kResults); },
                                       std::chrono::seconds(300));

@@ -4,8 +4,10 @@
 
 #include "ResultsServer.h"
 #include "support/ChildProcess.h"
+#include "support/PngFile.h"
 #include "support/PrivateDisplay.h"
 #include "support/WorkingFolder.h"
+#include "support/XwdScreenshot.h"
 #include "tsRenderer/src/vulkan/VulkanValidation.h"
 
 #include "json/Json.h"
@@ -14,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -28,6 +32,7 @@ struct RunResult
     int exitCode = -1;
     std::string output;
     bool sawTitle = false;
+    testsupport::Screenshot lastFrame; // the window's last picture that was not all black
 };
 
 class VulkanRunnerEndToEnd : public testing::Test
@@ -49,7 +54,7 @@ class VulkanRunnerEndToEnd : public testing::Test
 
     // The runner in the test's working folder (its hardware report and default results go there).
     RunResult runRunner(std::vector<std::string> settings, std::vector<std::string> environment = {},
-                        bool watchTitle = false)
+                        bool watchTitle = false, bool watchPicture = false)
     {
         environment.insert(environment.end(), display.environment().begin(), display.environment().end());
         std::vector<std::string> args = {std::string(std::getenv("CORVANE_BIN_DIR")) + "/CorvaneGPU_vk",
@@ -64,11 +69,48 @@ class VulkanRunnerEndToEnd : public testing::Test
             testsupport::runChild({"xwininfo", "-root", "-tree"}, windows, display.environment());
             result.sawTitle = readTextFile(windows).find("\"Corvane GPU <Vulkan>\"") != std::string::npos;
         };
-        result.exitCode =
-            testsupport::runChild(args, folder / "runner.log", environment,
-                                  watchTitle ? std::function<void()>(lookForTitle) : std::function<void()>());
+        const auto lookAtPicture = [&]
+        {
+            const std::string window = windowId();
+            if (window.empty())
+                return;
+            const fs::path dump = folder / "window.xwd";
+            testsupport::runChild({"xwd", "-silent", "-id", window, "-out", dump.string()}, folder / "xwd.log",
+                                  display.environment());
+            testsupport::Screenshot shot = testsupport::readXwd(dump);
+            if (!shot.empty() && litShare(shot) > 0.0)
+                result.lastFrame = std::move(shot);
+        };
+        std::function<void()> watch;
+        if (watchTitle)
+            watch = lookForTitle;
+        if (watchPicture)
+            watch = lookAtPicture;
+        result.exitCode = testsupport::runChild(args, folder / "runner.log", environment, watch);
         result.output = readTextFile(folder / "runner.log");
         return result;
+    }
+
+    // The runner's window, as xwininfo names it ("0x..."), or empty.
+    std::string windowId()
+    {
+        const fs::path info = folder / "window.txt";
+        testsupport::runChild({"xwininfo", "-name", "Corvane GPU <Vulkan>"}, info, display.environment());
+        const std::string text = readTextFile(info);
+        const size_t at = text.find("Window id: ");
+        if (at == std::string::npos)
+            return "";
+        const size_t start = at + 11;
+        return text.substr(start, text.find(' ', start) - start);
+    }
+
+    // The share of pixels that are not black (the pipelines clear to black).
+    static double litShare(const testsupport::Screenshot& shot)
+    {
+        size_t lit = 0;
+        for (const testsupport::Rgb& p : shot.pixels)
+            lit += (p.r > 8 || p.g > 8 || p.b > 8) ? 1 : 0;
+        return shot.pixels.empty() ? 0.0 : double(lit) / double(shot.pixels.size());
     }
 
     std::vector<fs::path> resultFiles() const
@@ -90,7 +132,7 @@ class VulkanRunnerEndToEnd : public testing::Test
 TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
 {
     const RunResult run =
-        runRunner({"TestType", "Custom", "LoopCount", "2", "FilePath", package, "ReportPath",
+        runRunner({"TestType", "Custom", "LoopCount", "2", "FilePath", package, "RenderPipeline", "lowend", "ReportPath",
                    (folder / "results" / "loop_${LOOP_COUNT}.json").string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[DEBUG] Fps with vulkan secondaries: "), std::string::npos) << run.output;
@@ -98,8 +140,11 @@ TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
         run.output.find("use vulkan secondary commandbuffers: True") != std::string::npos;
     EXPECT_TRUE(secondaries ||
                 run.output.find("use vulkan secondary commandbuffers: False") != std::string::npos);
-    EXPECT_NE(run.output.find("[WARNING] No ClusteredLightCullerRoutine in the render pipeline"),
-              std::string::npos);
+    const std::string selected = "[DEBUG] selected workgroup size ";
+    const size_t at = run.output.find(selected);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const std::string size =
+        run.output.substr(at + selected.size(), run.output.find(',', at) - at - selected.size());
 
     const std::vector<fs::path> files = resultFiles();
     ASSERT_EQ(files.size(), 2u) << run.output;
@@ -124,10 +169,52 @@ TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
         const int64_t score = json::asInt(json::member(json::member(document, "result"), "score"));
         EXPECT_NEAR(static_cast<double>(score), std::trunc(100.0 / meanSeconds), 1.0);
         const json::Value& configuration = json::member(document, "configuration");
-        EXPECT_EQ(json::asString(json::member(configuration, "computeWorkGroupSize")), "64, 1 , 1");
+        EXPECT_EQ(json::asString(json::member(configuration, "computeWorkGroupSize")), size + ", 1 , 1");
         EXPECT_EQ(json::asString(json::member(configuration, "useVulkanSecondaryCommandBuffers")),
                   secondaries ? "True" : "False");
     }
+}
+
+// Every chain draws the test scene: the mosaic a benchmark run shows is lit almost everywhere (sky and
+// surfaces; only the clear colour is black), holds many colours, and the high-end chain (ambient
+// occlusion, depth of field, anti-aliasing, chromatic aberration) shows other pixels than the low-end one.
+TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsTheSceneInACustomRun)
+{
+    const fs::path pictures = fs::path(CORVANE_BINARY_DIR) / "tests" / "runner-frames";
+    fs::create_directories(pictures);
+    std::map<std::string, testsupport::Screenshot> frames;
+    for (const char* pipeline : {"lowend", "highend", "directionallightonly"})
+    {
+        SCOPED_TRACE(pipeline);
+        const RunResult run = runRunner({"Resolution", "256x144", "TestType", "Custom", "LoopCount", "1",
+                                         "FilePath", package, "RenderPipeline", pipeline, "ReportPath",
+                                         (folder / "results" / (std::string(pipeline) + ".json")).string()},
+                                        {}, false, true);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("[FATAL ERROR]"), std::string::npos) << run.output;
+        const testsupport::Screenshot& shot = run.lastFrame;
+        ASSERT_FALSE(shot.empty()) << "no picture reached the window";
+        std::vector<uint8_t> rgba;
+        std::set<uint32_t> colours;
+        for (const testsupport::Rgb& p : shot.pixels)
+        {
+            rgba.insert(rgba.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b), 255});
+            colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b));
+        }
+        testsupport::writePng((pictures / (std::string(pipeline) + ".png")).string(), shot.width, shot.height, rgba);
+        EXPECT_GT(litShare(shot), 0.9);
+        EXPECT_GT(colours.size(), 200u);
+        frames[pipeline] = shot;
+    }
+    const testsupport::Screenshot& low = frames["lowend"];
+    const testsupport::Screenshot& high = frames["highend"];
+    ASSERT_EQ(low.pixels.size(), high.pixels.size());
+    double difference = 0;
+    for (size_t i = 0; i < low.pixels.size(); ++i)
+        difference += std::abs(low.pixels[i].r - high.pixels[i].r) + std::abs(low.pixels[i].g - high.pixels[i].g) +
+                      std::abs(low.pixels[i].b - high.pixels[i].b);
+    EXPECT_GT(difference / double(low.pixels.size() * 3), 2.0);
 }
 
 TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedOrStartedEndsTheStart)

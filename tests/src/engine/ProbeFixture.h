@@ -1,7 +1,7 @@
 #pragma once
 
-// An application over a real renderer on the recording back end, with the low-end pipeline (which
-// here also holds a light culler and a depth-of-field routine), a presenter target and a scene
+// An application over a real renderer on the recording back end, with a pipeline of one clearing
+// pass (which here also holds a light culler and a depth-of-field routine), a presenter target and a scene
 // host whose frames take as long as the test says on a clock of the test's own, so that the
 // probes' verdicts never depend on the machine's load.
 
@@ -35,15 +35,16 @@ inline void passMilliseconds(int64_t milliseconds)
     fakeNanoseconds += milliseconds * 1'000'000;
 }
 
-class TunablePipeline : public LowEndRenderPipeline
+// The clear routine's frame (one pass clearing the presenter's target), cheap to record.
+class TunablePipeline : public CommonRenderPipeline
 {
   public:
     explicit TunablePipeline(bool withRoutines)
-        : LowEndRenderPipeline(64, 36, PipelineSettings{}), withRoutines(withRoutines)
+        : CommonRenderPipeline(64, 36, PipelineSettings{}), withRoutines(withRoutines)
     {
         listRoutines();
     }
-    // Frames the stand-in frame has recorded since the last build.
+    // Frames the clear routine has recorded since the last build.
     uint64_t getRecordedFrames() const
     {
         return static_cast<ClearRoutine*>(findRoutine("ClearRoutine"))->getRecordedFrames();
@@ -56,7 +57,9 @@ class TunablePipeline : public LowEndRenderPipeline
     // construction and again at every build, since each release empties the map.
     void buildRoutines() override
     {
-        LowEndRenderPipeline::buildRoutines();
+        auto* clear = new ClearRoutine;
+        addRoutine(clear);
+        setOutputAttachment(clear->getOutputConnection(RoutineConnection{ConnectionSemantic::Color, 0}));
         listRoutines();
     }
 

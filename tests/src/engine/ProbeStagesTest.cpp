@@ -93,13 +93,13 @@ TEST_F(SecondaryProbeTest, KeepsTheFasterWayOfRecordingWhateverTheDriversWarmUpC
 }
 
 // A pipeline whose pass samples an image that nothing feeds: its frame graph cannot compile.
-class UnbuildablePipeline : public LowEndRenderPipeline
+class UnbuildablePipeline : public enginetest::TunablePipeline
 {
   public:
-    UnbuildablePipeline() : LowEndRenderPipeline(64, 36, PipelineSettings{}) {}
+    UnbuildablePipeline() : TunablePipeline(false) {}
     void init(const RendererContext& context) override
     {
-        LowEndRenderPipeline::init(context);
+        TunablePipeline::init(context);
         const gfx::InputSlotDesc sampled{gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment,
                                          gfx::AccessKind::Read};
         gfx::GraphicsPassDesc desc{1, {gfx::PixelFormat::R8G8B8A8Unorm}, 8, 8};

@@ -83,15 +83,18 @@ TEST_F(SceneRunnerEngineTest, BenchmarkRunProbesThenWritesEachLoop)
         BenchmarkController controller;
         log = run(engine, controller, true);
     }
-    // Probe lines, the skipped work-group probe (the pipeline has no light culling), no errors.
+    // Probe lines (the low-end chain's light culler is tuned), no errors.
     EXPECT_NE(log.find("[DEBUG] Fps with vulkan secondaries: "), std::string::npos) << log;
     EXPECT_NE(log.find("[DEBUG] use vulkan secondary commandbuffers: "), std::string::npos) << log;
-    EXPECT_NE(log.find("[WARNING] No ClusteredLightCullerRoutine in the render pipeline"), std::string::npos);
+    const std::string selected = "[DEBUG] selected workgroup size ";
+    const size_t at = log.find(selected);
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string size = log.substr(at + selected.size(), log.find(',', at) - at - selected.size());
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[FATAL ERROR]"), std::string::npos) << log;
-    // 52 probe frames; the controller's first frame; two loops of 121 steps each (the single-precision
-    // clock shows frame 41 twice).
-    EXPECT_EQ(frames, 52 + 2 * 121);
+    // 52 frames of the recording-way probe and 8 x 17 of the work-group probe; the controller's first
+    // frame; two loops of 121 steps each (the single-precision clock shows frame 41 twice).
+    EXPECT_EQ(frames, 52 + 8 * 17 + 2 * 121);
 
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -109,7 +112,7 @@ TEST_F(SceneRunnerEngineTest, BenchmarkRunProbesThenWritesEachLoop)
         EXPECT_EQ(json::asInt(json::member(frameSection, "count")), 117);
         EXPECT_GE(json::asArray(json::member(frameSection, "frameTimes")).size(), 117u);
         const json::Value& configuration = json::member(document, "configuration");
-        EXPECT_EQ(json::asString(json::member(configuration, "computeWorkGroupSize")), "64, 1 , 1");
+        EXPECT_EQ(json::asString(json::member(configuration, "computeWorkGroupSize")), size + ", 1 , 1");
         EXPECT_EQ(json::asString(json::member(configuration, "filePath")), CORVANE_TEST_PACKAGE);
         EXPECT_GT(json::asDouble(json::member(json::member(document, "result"), "score")), 0.0);
     }

@@ -1,7 +1,16 @@
 #include "renderpipeline/CommonRenderPipeline.h"
 
 #include "Renderer.h"
-#include "renderpipeline/ClearRoutine.h"
+#include "renderpipeline/BatchedRenderSetProcessor.h"
+#include "renderpipeline/ScreenSpaceLightRaysRoutine.h"
+#include "renderpipeline/ShadowCascades.h"
+#include "renderpipeline/ShadowMapRoutine.h"
+#include "renderpipeline/SortedRenderSetProcessor.h"
+#include "renderpipeline/TonemapRoutine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 CommonRenderPipeline::CommonRenderPipeline(uint32_t width, uint32_t height)
     : RenderPipelineBase(width, height)
@@ -42,25 +51,69 @@ uint32_t CommonRenderPipeline::settingOr(const char* key, uint32_t fallback) con
     return it == settings.end() ? fallback : it->second;
 }
 
-void CommonRenderPipeline::buildStandInFrame(float pipelineFactor)
+bool CommonRenderPipeline::hasDebugDraw() const
 {
-    techniqueData.getBlock().pipelineFactor = pipelineFactor;
-    auto* clear = new ClearRoutine;
-    addRoutine(clear);
-    setOutputAttachment(clear->getOutputConnection(RoutineConnection{ConnectionSemantic::Color, 0}));
+    return static_cast<int32_t>(settingOr("Debug.Level", 0)) > 0;
 }
 
-void HighEndRenderPipeline::buildRoutines()
+void CommonRenderPipeline::applyDrawEstimate(const char* key, BatchedRenderSetProcessor& processor) const
 {
-    buildStandInFrame(4.0f);
+    auto it = settings.find(key);
+    if (it != settings.end())
+        processor.setMinDrawCapacity(static_cast<uint64_t>(std::max(static_cast<int32_t>(it->second), 0)));
 }
 
-void LowEndRenderPipeline::buildRoutines()
+void CommonRenderPipeline::applyDrawEstimate(const char* key, SortedRenderSetProcessor& processor) const
 {
-    buildStandInFrame(4.0f);
+    auto it = settings.find(key);
+    if (it != settings.end())
+        processor.setMinDrawCapacity(static_cast<uint64_t>(std::max(static_cast<int32_t>(it->second), 0)));
 }
 
-void DirectionalLightOnlyRenderPipeline::buildRoutines()
+void CommonRenderPipeline::configureShadows(ShadowMapRoutine& shadow, uint32_t cascadeCount, const float* mapSizes,
+                                            float maxShadowDistance, const float (&shadowParameters)[4])
 {
-    buildStandInFrame(9.0f);
+    std::vector<CascadeSplit> splits(cascadeCount);
+    computeCascadeSplits(cascadeCount, 0.5f, splits.data());
+    std::vector<ShadowCascades::Size> sizes(cascadeCount);
+    for (uint32_t i = 0; i < cascadeCount; ++i)
+        sizes[i] = ShadowCascades::Size{mapSizes[2 * i], mapSizes[2 * i + 1]};
+    ShadowCascades& cascades = shadow.getCascades();
+    cascades.configure(cascadeCount, splits.data(), sizes.data());
+    cascades.maxShadowDistance = maxShadowDistance;
+    cascades.depthExtension = 100.0f;
+    for (int i = 0; i < 4; ++i)
+        shadow.shadowParameters[i] = shadowParameters[i];
+}
+
+void CommonRenderPipeline::setSunLightRays(ScreenSpaceLightRaysRoutine& rays, float exposure, float distanceDecay,
+                                           uint32_t sampleCount, float sampleWeight, float sampleDensity)
+{
+    const float scale = 1.0f / std::sqrt(1.13f);
+    const float direction[3] = {0.2f * scale, -0.3f * scale, 1.0f * scale};
+    rays.setLightPosDir(direction, true);
+    rays.setExposure(exposure);
+    rays.setDistanceDecay(distanceDecay);
+    rays.setSampleCount(sampleCount);
+    rays.setSampleWeight(sampleWeight);
+    rays.setSampleDensity(sampleDensity);
+}
+
+void CommonRenderPipeline::setTonemapCurve(TonemapRoutine& tonemap, float whiteScale, float shoulderStrength,
+                                           float toeStrength)
+{
+    tonemap.luminanceKey = 0.8f;
+    tonemap.whiteScale = whiteScale;
+    tonemap.shoulderStrength = shoulderStrength;
+    tonemap.linearStrength = 0.08f;
+    tonemap.linearAngle = 0.1f;
+    tonemap.toeStrength = toeStrength;
+    tonemap.toeNumerator = 0.01f;
+    tonemap.toeDenominator = 0.3f;
+    tonemap.autoExposureRatio = 1.0f;
+}
+
+gfx::Attachment* CommonRenderPipeline::clear(float r, float g, float b, float a) const
+{
+    return gfx::createConstantColor(getGraph(), r, g, b, a);
 }

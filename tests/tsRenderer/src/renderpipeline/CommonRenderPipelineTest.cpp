@@ -1,11 +1,9 @@
-// The three pipelines share the technique block and the output; until their routine chains exist,
-// each one's frame is one pass that clears the presenter's target.
+// The three pipelines share the technique block the lit and geometry routines read every frame.
 
 #include "renderpipeline/CommonRenderPipeline.h"
 
 #include "Renderer.h"
 #include "ResourceRegistry.h"
-#include "renderpipeline/ClearRoutine.h"
 #include "renderpipeline/RenderTargetOutput.h"
 #include "scene/FrameConstants.h"
 #include "support/gfx_recording/RecordingBackend.h"
@@ -21,16 +19,26 @@ namespace
 class CommonPipelineTest : public ::testing::Test
 {
   protected:
-    CommonPipelineTest() { target.setSlotCount(1); }
+    CommonPipelineTest()
+    {
+        target.setSlotCount(1);
+        renderer.init();
+    }
     // Each test releases its frame while its pipelines still live.
-    ~CommonPipelineTest() override { renderer.shutdown(); }
+    ~CommonPipelineTest() override
+    {
+        renderer.shutdown();
+        registry.collectDestroyed();
+    }
 
     void build(CommonRenderPipeline& pipeline, uint32_t useCommandStreams = 1)
     {
         pipeline.setOutput(&output);
         RenderPipeline* pipelines[] = {&pipeline};
         RenderOutput* outputs[] = {&output};
+        testing::internal::CaptureStdout(); // effects the recording registry does not have
         renderer.buildFrame(pipelines, 1, 1, outputs, 1, useCommandStreams);
+        testing::internal::GetCapturedStdout();
     }
 
     gfxtest::RecordingBackend backend;
@@ -39,42 +47,6 @@ class CommonPipelineTest : public ::testing::Test
     gfx::ExternalTarget target;
     RenderTargetOutput output{&target};
 };
-
-TEST_F(CommonPipelineTest, ClearsThePresenterTargetEveryFrame)
-{
-    HighEndRenderPipeline pipeline(96, 54, PipelineSettings{{"Debug.Level", 0}});
-    for (uint32_t useCommandStreams : {0u, 1u})
-    {
-        build(pipeline, useCommandStreams);
-        auto* graph = static_cast<gfxtest::RecordingRenderGraph*>(renderer.getGraph());
-        ASSERT_TRUE(graph->compiled);
-        EXPECT_EQ(graph->useCommandStreams, useCommandStreams);
-        ASSERT_EQ(graph->externalTargets.size(), 1u);
-
-        // The target's input is the clear pass's colour output, at the render size.
-        const gfx::Attachment* fed = target.connections[0];
-        ASSERT_NE(fed, nullptr);
-        ASSERT_NE(fed->producer, nullptr);
-        EXPECT_EQ(fed->producer->type, gfx::NodeType::GraphicsPass);
-        EXPECT_EQ(fed->producer->width, 96u);
-        EXPECT_EQ(fed->producer->height, 54u);
-        // Its output starts from a constant: a new image cleared when the pass begins.
-        const gfx::Attachment* clear = fed->producer->connections[0];
-        ASSERT_NE(clear, nullptr);
-        EXPECT_EQ(clear->kind, gfx::AttachmentKind::Constant);
-
-        const FrameConstants view{};
-        for (int frame = 0; frame < 2; ++frame)
-        {
-            renderer.update(&view, 1);
-            backend.stepFrame();
-        }
-        auto* routine = static_cast<ClearRoutine*>(pipeline.findRoutine("ClearRoutine"));
-        ASSERT_NE(routine, nullptr);
-        EXPECT_EQ(routine->getRecordedFrames(), 2u);
-    }
-    renderer.releaseFrame();
-}
 
 // The technique block of a frame at t = 0, byte for byte as the GPU reads it, for each pipeline.
 TEST_F(CommonPipelineTest, UploadsTheTechniqueBlockOfTheFirstViewEveryFrame)
