@@ -130,6 +130,14 @@ ResourceRef<Sampler> ResourceRegistry::createSampler(const gfx::SamplerDesc& des
     return storeAnonymous(samplers, new Sampler(this, adjusted));
 }
 
+std::string ResourceRegistry::getEffectName(const Effect* effect) const
+{
+    for (const auto& [name, id] : effects.names)
+        if (id == effect->getId())
+            return name;
+    return "(unnamed)";
+}
+
 uint32_t ResourceRegistry::getNameId(ResourceKind kind, const std::string& name)
 {
     switch (kind)

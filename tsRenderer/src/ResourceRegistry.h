@@ -56,6 +56,8 @@ class ResourceRegistry
     ResourceRef<Texture> findTexture(const std::string& name);
     ResourceRef<Effect> findEffect(const std::string& name);
     ResourceRef<Material> findMaterial(const std::string& name);
+    // The name an effect was created under, or "(unnamed)"; for messages.
+    std::string getEffectName(const Effect* effect) const;
     ResourceRef<Texture> getTexture(uint32_t id);
     ResourceRef<Mesh> getMesh(uint32_t id);
     ResourceRef<Material> getMaterial(uint32_t id);

@@ -135,11 +135,16 @@ void BatchedRenderSetProcessor::recordSet(SetState& state, RenderSet& set, const
             base += batch.count;
             continue;
         }
+        RoutineEffectBinding* binding = chooseBindingSet(context, effect).getEffectBinding(effect);
+        if (!binding) // an effect that does not fit the routine's bindings
+        {
+            base += batch.count;
+            continue;
+        }
         auto objectSet = targetState.objectSets.find(effect);
         gfx::DescriptorSet* object = objectSet == targetState.objectSets.end() ? nullptr : objectSet->second;
         lists.clear();
         lists.reserve(batch.count);
-        RoutineEffectBinding* binding = chooseBindingSet(context, effect).getEffectBinding(effect);
         for (uint64_t i = 0; i < batch.count; ++i)
         {
             if (!indirect && targetState.visibility[base + i] == 0)

@@ -40,12 +40,13 @@ class RoutineBindingSet
     RoutineBindingSet& operator=(const RoutineBindingSet&) = delete;
 
     // Made on the first call for the effect: set 0 allocated and written with the uniform bindings
-    // (in order), then the image bindings; the uniforms' offsets become the dynamic offsets.
+    // (in order), then the image bindings; the uniforms' offsets become the dynamic offsets. Null, with
+    // one Error line, for an effect whose set 0 does not take those bindings: its draws are skipped.
     RoutineEffectBinding* getEffectBinding(ts::Effect* effect);
     // Gives every set 0 back to its allocator and forgets the bindings.
     void release();
 
-    std::unordered_map<ts::Effect*, RoutineEffectBinding*> effectBindings;
+    std::unordered_map<ts::Effect*, RoutineEffectBinding*> effectBindings; // null: the effect does not fit
     std::vector<RoutineUniformBinding> uniformBindings;
     std::vector<RoutineImageBinding> imageBindings;
     RoutinePassState state;

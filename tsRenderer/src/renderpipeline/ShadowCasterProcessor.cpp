@@ -185,11 +185,16 @@ void ShadowCasterProcessor::recordSet(SetState& state, RenderSet& set, const Dra
             base += batch.count;
             continue;
         }
+        RoutineEffectBinding* binding = context.bindingSets[0]->getEffectBinding(effect);
+        if (!binding) // an effect that does not fit the routine's bindings
+        {
+            base += batch.count;
+            continue;
+        }
         auto objectSet = cascade.objectSets.find(effect);
         gfx::DescriptorSet* object = objectSet == cascade.objectSets.end() ? nullptr : objectSet->second;
         lists.clear();
         lists.reserve(batch.count);
-        RoutineEffectBinding* binding = context.bindingSets[0]->getEffectBinding(effect);
         for (uint64_t i = 0; i < batch.count; ++i)
         {
             if (!indirect && cascade.visibility[base + i] == 0)

@@ -102,6 +102,8 @@ void SortedRenderSetProcessor::recordGroups(gfx::CommandList* recording, const D
         {
             RoutineEffectBinding* binding =
                 chooseBindingSet(context, drawEntry->effect).getEffectBinding(drawEntry->effect);
+            if (!binding) // an effect that does not fit the routine's bindings
+                continue;
             if (!drawEntry->pipeline)
                 drawEntry->pipeline =
                     context.pipelineCache->getPipeline(drawEntry->effect, *binding, *drawEntry->element);
@@ -112,7 +114,8 @@ void SortedRenderSetProcessor::recordGroups(gfx::CommandList* recording, const D
             lists.append(*drawEntry->element, *binding, drawEntry->objectSet, *drawEntry->itemRecords,
                          *drawEntry->viewRecords, &noDynamicState);
         }
-        flush(recording, run->pipeline);
+        if (run)
+            flush(recording, run->pipeline);
     }
 }
 

@@ -1,0 +1,143 @@
+// An effect's set 0 against what a geometry routine writes into it: a package made for another chain
+// (lights in uniform buffers where the chain gives storage buffers, one shadow map where it gives
+// four, a binding the chain does not give) is refused with one Error line naming the effect, instead
+// of a descriptor written with the wrong kind or left unwritten.
+
+#include "renderpipeline/RoutineBindingSet.h"
+
+#include "Effect.h"
+#include "ResourcePool.h"
+#include "ResourceRegistry.h"
+#include "support/gfx_recording/RecordingBackend.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using gfx::DescriptorType::CombinedImageSampler;
+using gfx::DescriptorType::StorageBuffer;
+using gfx::DescriptorType::StorageBufferDynamic;
+using gfx::DescriptorType::UniformBufferDynamic;
+
+gfx::DescriptorBinding declared(uint32_t binding, uint32_t type, uint32_t count = 1)
+{
+    return {type, gfx::ShaderStage::Fragment, count, binding, 0};
+}
+
+struct Case
+{
+    const char* name;
+    std::vector<gfx::DescriptorBinding> setZero;
+    const char* refusal;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RoutineBindingSetFit : public ::testing::TestWithParam<Case>
+{
+  protected:
+    ts::ResourceRef<ts::Effect> makeEffect(const std::vector<gfx::DescriptorBinding>& setZero)
+    {
+        ts::ResourceRef<ts::Effect> effect = registry.createEffect("litSurface");
+        const gfx::DescriptorBinding* sets[] = {setZero.data()};
+        const uint64_t counts[] = {setZero.size()};
+        effect->setDescriptorSetLayouts(1, counts, sets);
+        return effect;
+    }
+
+    gfxtest::RecordingBackend backend;
+    ts::ResourceRegistry registry{backend.device()};
+};
+
+// The routine's side: the technique, the light header, the light records in a storage buffer and two
+// shadow maps, as the high-end chain gives them. A refused effect is never written, so the bindings
+// need no live objects here.
+TEST_P(RoutineBindingSetFit, RefusesAnEffectWhoseSetZeroDoesNotTakeTheRoutinesBindings)
+{
+    const Case& c = GetParam();
+    ts::ResourceRef<ts::Effect> effect = makeEffect(c.setZero);
+    RoutineBindingSet bindings;
+    bindings.registry = &registry;
+    bindings.uniformBindings = {{0, nullptr, 260, 0, UniformBufferDynamic},
+                                {1, nullptr, 16, 0, UniformBufferDynamic},
+                                {2, nullptr, 4096, 0, StorageBufferDynamic}};
+    bindings.imageBindings = {{6, 0, {{}, {}}}};
+
+    testing::internal::CaptureStdout();
+    const RoutineEffectBinding* first = bindings.getEffectBinding(effect.get());
+    const RoutineEffectBinding* again = bindings.getEffectBinding(effect.get());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(again, nullptr);
+    const std::string line =
+        std::string("[ERROR] The scene package's effect \"litSurface\" does not fit this "
+                    "render pipeline (set 0 ") +
+        c.refusal + "): what it draws is left out.\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("[ERROR]"), log.rfind("[ERROR]")) << "one line per effect: " << log;
+    bindings.release();
+}
+
+TEST_F(RoutineBindingSetFit, WritesAnEffectThatTakesEveryBindingOnce)
+{
+    ts::ResourceRef<ts::Effect> effect =
+        makeEffect({declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+                    declared(2, StorageBufferDynamic)});
+    ts::ResourcePool* pool = registry.createResourcePool();
+    gfx::Buffer* buffer =
+        pool->createBuffer(4096, gfx::BufferUsage::Uniform | gfx::BufferUsage::Storage)->getBuffer();
+    pool->allocate();
+    RoutineBindingSet bindings;
+    bindings.registry = &registry;
+    bindings.uniformBindings = {{0, buffer, 260, 0, UniformBufferDynamic},
+                                {1, buffer, 16, 0, UniformBufferDynamic},
+                                {2, buffer, 4096, 0, StorageBufferDynamic}};
+    testing::internal::CaptureStdout();
+    const RoutineEffectBinding* binding = bindings.getEffectBinding(effect.get());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(binding, nullptr);
+    EXPECT_NE(binding->descriptorSet, nullptr);
+    EXPECT_EQ(binding->dynamicOffsetCount, 3u);
+    EXPECT_EQ(bindings.getEffectBinding(effect.get()), binding);
+    bindings.release();
+    pool->release();
+    registry.destroyResourcePool(pool);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RoutineBindingSetFit,
+    ::testing::Values(
+        Case{"UniformLightsWhereTheChainGivesStorage",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(2, UniformBufferDynamic), declared(6, CombinedImageSampler, 2)},
+             "binding 2 is a dynamic uniform buffer, the pipeline gives a dynamic storage buffer"},
+        Case{"PlainStorageWhereTheChainGivesDynamic",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(2, StorageBuffer), declared(6, CombinedImageSampler, 2)},
+             "binding 2 is a storage buffer, the pipeline gives a dynamic storage buffer"},
+        Case{"FewerShadowMaps",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(2, StorageBufferDynamic), declared(6, CombinedImageSampler, 1)},
+             "binding 6 holds 1 textures, the pipeline gives 2"},
+        Case{"BufferWhereTheChainGivesTextures",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(2, StorageBufferDynamic), declared(6, StorageBufferDynamic)},
+             "binding 6 is a dynamic storage buffer, the pipeline gives textures"},
+        Case{"NoLightRecords",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(6, CombinedImageSampler, 2)},
+             "binding 2 is missing, the pipeline gives a dynamic storage buffer"},
+        Case{"ABindingTheChainDoesNotGive",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(2, StorageBufferDynamic), declared(3, StorageBufferDynamic),
+              declared(6, CombinedImageSampler, 2)},
+             "binding 3 (a dynamic storage buffer) is not given by the pipeline"}),
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+} // namespace
