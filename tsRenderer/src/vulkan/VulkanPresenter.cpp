@@ -363,8 +363,8 @@ void VulkanPresenter::recordCopy(uint32_t frame)
     }
     else
     {
-        // Texel for texel: a blit between two UNORM formats moves each channel to its place unchanged
-        // (onto an _SRGB swapchain without a UNORM twin it would encode them).
+        // Texel for texel: a blit moves each channel to its place; between two sRGB formats it decodes
+        // and encodes again, which gives back the same bytes.
         const VkOffset3D end{int32_t(context.width), int32_t(context.height), 1};
         VkImageBlit region{};
         region.srcSubresource = colourLayer();

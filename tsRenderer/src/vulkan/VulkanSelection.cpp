@@ -43,15 +43,8 @@ VkFormat chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats)
     }
     if (chosen == VK_FORMAT_UNDEFINED)
         chosen = bgraSeen ? VK_FORMAT_B8G8R8A8_SRGB : formats.front().format;
-
-    // The rendered image already holds the bytes to show: an _SRGB swapchain would encode them once
-    // more wherever the presenter blits, so its UNORM twin is taken when the surface offers it.
-    const VkFormat twin = unormTwin(chosen);
-    for (const VkSurfaceFormatKHR& format : formats)
-    {
-        if (twin != chosen && format.format == twin && format.colorSpace == VK_COLOR_SPACE_SRGB_NONLINEAR_KHR)
-            return twin;
-    }
+    // An _SRGB swapchain format is the pipelines' final colour format too: their last passes write
+    // linear colour and the format encodes it, as the OpenGL back end's sRGB framebuffer does.
     return chosen;
 }
 

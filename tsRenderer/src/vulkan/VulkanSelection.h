@@ -10,7 +10,6 @@ namespace vkutil
 {
 
 // R8G8B8A8_SRGB when offered, else B8G8R8A8_SRGB, else the first format; UNDEFINED for an empty list.
-// An _SRGB choice gives way to its UNORM twin when the surface offers that in the sRGB colour space.
 VkFormat chooseSurfaceFormat(const std::vector<VkSurfaceFormatKHR>& formats);
 
 // The 8-bit UNORM format with the same channel order as an 8-bit _SRGB one; any other format itself.

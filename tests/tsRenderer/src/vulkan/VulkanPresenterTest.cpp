@@ -170,16 +170,17 @@ class ClearedImage
     bool compiled = false;
 };
 
-// The window shows the rendered bytes exactly, in their channel order, whichever way they reach it:
-// a dark blue-grey whose red and blue differ and which an sRGB encoding would lighten (26 -> 89).
-// The runners' R8G8B8A8 image differs in channel order from lavapipe's BGRA swapchain; an image of
-// the window's own format (B8G8R8A8_UNORM on lavapipe, which offers it beside the _SRGB one) is
-// copied byte for byte.
-TEST_F(VulkanPresenterTest, WindowHoldsTheRenderedBytesInEveryPath)
+// The window shows the image's colour whichever way it reaches it: the sRGB encoding of the linear
+// colour the image was cleared to, a dark blue-grey whose red and blue differ (26, 31, 41 -> 90, 98,
+// 112). An image of the window's own sRGB format (the pipelines' final format) is copied byte for
+// byte; the runners' R8G8B8A8 image differs in channel order from lavapipe's BGRA swapchain and is
+// blitted, which encodes it on the way; smaller images and mosaics are blitted too.
+TEST_F(VulkanPresenterTest, WindowShowsTheImagesColourInEveryPath)
 {
     constexpr uint32_t width = 64;
     constexpr uint32_t height = 48;
     constexpr unsigned long background = 0x1A1F29; // (26, 31, 41)
+    const int shown[3] = {90, 98, 112};            // its sRGB encoding
     ConfigVariableStore::instance().add<bool>("ProgressBar", false);
     const struct
     {
@@ -194,7 +195,10 @@ TEST_F(VulkanPresenterTest, WindowHoldsTheRenderedBytesInEveryPath)
         {"image of the window's format, copied", gfx::PixelFormat::Presented, width, height, false, false},
         {"smaller RGBA image, stretched", gfx::PixelFormat::R8G8B8A8Unorm, width / 2, height / 2, false,
          true},
+        {"smaller image of the window's format, stretched", gfx::PixelFormat::Presented, width / 2, height / 2,
+         false, true},
         {"RGBA image as a mosaic of four tiles", gfx::PixelFormat::R8G8B8A8Unorm, width, height, true, true},
+        {"image of the window's format as a mosaic", gfx::PixelFormat::Presented, width, height, true, true},
     };
     for (const auto& c : cases)
     {
@@ -217,8 +221,13 @@ TEST_F(VulkanPresenterTest, WindowHoldsTheRenderedBytesInEveryPath)
         ASSERT_NE(pixels.image, nullptr);
         for (int y : {0, int(height / 2) - 1, int(height / 2), int(height) - 1})
             for (int x : {0, int(width / 2) - 1, int(width / 2), int(width) - 1})
-                EXPECT_EQ(pixels.at(x, y), background)
-                    << "at " << x << ", " << y << ": 0x" << std::hex << pixels.at(x, y);
+            {
+                const unsigned long pixel = pixels.at(x, y);
+                const int channels[3] = {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(channels[channel], shown[channel], 1)
+                        << "channel " << channel << " at " << x << ", " << y << ": 0x" << std::hex << pixel;
+            }
     }
 }
 

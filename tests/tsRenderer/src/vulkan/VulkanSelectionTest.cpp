@@ -16,28 +16,20 @@ std::vector<VkSurfaceFormatKHR> formats(std::initializer_list<VkFormat> list)
     return out;
 }
 
-// The presenter shows the rendered bytes unchanged only on a UNORM swapchain: an _SRGB choice gives
-// way to its UNORM twin wherever the list offers it, in either order.
-TEST(VulkanSelection, SurfaceFormatPrefersRgbaThenBgraSrgbTakingTheirUnormTwins)
+// The swapchain format is the pipelines' final colour format: an sRGB one encodes their linear
+// output, as the OpenGL back end's sRGB framebuffer does.
+TEST(VulkanSelection, SurfaceFormatPrefersRgbaThenBgraSrgbElseTheFirstOffered)
 {
-    std::vector<VkSurfaceFormatKHR> twinInAnotherSpace = formats({VK_FORMAT_B8G8R8A8_SRGB});
-    twinInAnotherSpace.push_back({VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT});
     const struct
     {
         std::vector<VkSurfaceFormatKHR> offered;
         VkFormat chosen;
     } cases[] = {
         {formats({VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_R8G8B8A8_SRGB}), VK_FORMAT_R8G8B8A8_SRGB},
-        {formats({VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM}), VK_FORMAT_B8G8R8A8_UNORM},
-        {formats({VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB}), VK_FORMAT_B8G8R8A8_UNORM},
-        {formats({VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_SRGB,
-                  VK_FORMAT_R8G8B8A8_UNORM}),
-         VK_FORMAT_R8G8B8A8_UNORM},
+        {formats({VK_FORMAT_B8G8R8A8_SRGB, VK_FORMAT_B8G8R8A8_UNORM}), VK_FORMAT_B8G8R8A8_SRGB},
+        {formats({VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB}), VK_FORMAT_B8G8R8A8_SRGB},
         {formats({VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_UNORM, VK_FORMAT_R8G8B8A8_SRGB}),
-         VK_FORMAT_R8G8B8A8_UNORM},
-        // Without its twin the _SRGB choice stays, as does a first format that is not _SRGB.
-        {formats({VK_FORMAT_R8G8B8A8_UNORM, VK_FORMAT_B8G8R8A8_SRGB}), VK_FORMAT_B8G8R8A8_SRGB},
-        {twinInAnotherSpace, VK_FORMAT_B8G8R8A8_SRGB},
+         VK_FORMAT_R8G8B8A8_SRGB},
         {formats({VK_FORMAT_B8G8R8A8_UNORM}), VK_FORMAT_B8G8R8A8_UNORM},
         {formats({VK_FORMAT_A2B10G10R10_UNORM_PACK32, VK_FORMAT_B8G8R8A8_UNORM}),
          VK_FORMAT_A2B10G10R10_UNORM_PACK32},
