@@ -23,10 +23,22 @@ constexpr float kFramesPerSecond = 60.f;
 constexpr float kAspect = 16.f / 9.f;
 constexpr uint32_t kSceneLayout = 0; // position, normal, texture coordinates
 
-float radians(float degrees) { return degrees * kPi / 180.f; }
-float seconds(uint32_t frame) { return float(frame) / kFramesPerSecond; }
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t}; }
-float smooth(float t) { return t * t * (3 - 2 * t); }
+float radians(float degrees)
+{
+    return degrees * kPi / 180.f;
+}
+float seconds(uint32_t frame)
+{
+    return float(frame) / kFramesPerSecond;
+}
+Vec3 lerp(Vec3 a, Vec3 b, float t)
+{
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+float smooth(float t)
+{
+    return t * t * (3 - 2 * t);
+}
 
 float hash(uint32_t a, uint32_t b, uint32_t seed)
 {
@@ -52,10 +64,10 @@ Quaternion lookAt(Vec3 from, Vec3 target)
 }
 
 // The routine effects that draw each texture's material, and the render set it is drawn in: the
-// high-end package's for the high-end pipeline (four shadow maps, lights in storage buffers, foliage
-// and frosted glass in their own sets), the others' for the low-end one (one shadow map, lights in
-// uniform buffers), which draws neither set: its foliage is alpha-tested in "OPAQUE" and all its
-// glass blends in "TRANSPARENT".
+// high-end package's for the high-end pipeline (four shadow maps, lights in storage buffers, the
+// ambient term and the normal apart for its ambient occlusion, foliage and frosted glass in their own
+// sets), the others' for the low-end one (one shadow map, lights in uniform buffers), which draws
+// neither set: its foliage is alpha-tested in "OPAQUE" and all its glass blends in "TRANSPARENT".
 struct MaterialKind
 {
     const char* effect;
@@ -65,12 +77,14 @@ struct MaterialKind
 MaterialKind materialKind(const std::string& texture, bool highEnd)
 {
     if (texture == "leaves")
-        return highEnd ? MaterialKind{"litFoliage4", "FOLIAGE"} : MaterialKind{"litFoliage1", "OPAQUE"};
+        return highEnd ? MaterialKind{"litFoliageAmbientApart4", "FOLIAGE"}
+                       : MaterialKind{"litFoliage1", "OPAQUE"};
     if (texture == "glassClear")
         return {highEnd ? "litTransparent4" : "litTransparent1", "TRANSPARENT"};
     if (texture == "glassFrosted")
-        return highEnd ? MaterialKind{"translucentFrosted", "TRANSLUCENT"} : MaterialKind{"litTransparent1", "TRANSPARENT"};
-    return {highEnd ? "litOpaque4" : "litOpaque1", "OPAQUE"};
+        return highEnd ? MaterialKind{"translucentFrosted", "TRANSLUCENT"}
+                       : MaterialKind{"litTransparent1", "TRANSPARENT"};
+    return {highEnd ? "litOpaqueAmbientApart4" : "litOpaque1", "OPAQUE"};
 }
 
 class SceneWriter
@@ -87,7 +101,8 @@ class SceneWriter
         return uint32_t(m_package.strings.size() - 1);
     }
 
-    uint32_t node(const std::string& name, Vec3 position, Vec3 scale = {1, 1, 1}, Quaternion rotation = {0, 0, 0, 1})
+    uint32_t node(const std::string& name, Vec3 position, Vec3 scale = {1, 1, 1},
+                  Quaternion rotation = {0, 0, 0, 1})
     {
         PackageSceneNode node;
         node.header.nameIndex = string(name);
@@ -114,15 +129,16 @@ class SceneWriter
         light(1, name, position, colour, intensity, {0, -1, 0}, range);
     }
 
-    void light(uint32_t type, const std::string& name, Vec3 position, Vec3 colour, float intensity, Vec3 direction,
-               float range)
+    void light(uint32_t type, const std::string& name, Vec3 position, Vec3 colour, float intensity,
+               Vec3 direction, float range)
     {
         LightBlockHeader record;
         record.type = type;
         record.nodeIndex = node(name, position);
         record.colour[0] = colour.x, record.colour[1] = colour.y, record.colour[2] = colour.z;
         record.intensity = intensity;
-        record.direction[0] = direction.x, record.direction[1] = direction.y, record.direction[2] = direction.z;
+        record.direction[0] = direction.x, record.direction[1] = direction.y,
+        record.direction[2] = direction.z;
         record.parameters[0] = range;
         m_package.scene.lights.push_back(record);
     }
@@ -143,8 +159,8 @@ class SceneWriter
         return m_boxes[key] = mesh(makeSizedBox(kSceneLayout, size, metresPerRepeat));
     }
 
-    uint32_t clip(uint32_t node, std::vector<VectorKeyRecord> positions, std::vector<RotationKeyRecord> rotations,
-                  Vec3 scale = {1, 1, 1})
+    uint32_t clip(uint32_t node, std::vector<VectorKeyRecord> positions,
+                  std::vector<RotationKeyRecord> rotations, Vec3 scale = {1, 1, 1})
     {
         PackageAnimationClip clip;
         clip.header.nodeIndex = node;
@@ -155,15 +171,24 @@ class SceneWriter
         return uint32_t(m_package.scene.clips.size() - 1);
     }
 
-    void event(uint32_t frame, TimelineEventRecord record) { m_package.scene.timeline[frame].events.push_back(record); }
+    void event(uint32_t frame, TimelineEventRecord record)
+    {
+        m_package.scene.timeline[frame].events.push_back(record);
+    }
 
   private:
     AssetPackage& m_package;
     std::map<std::tuple<float, float, float, float>, uint32_t> m_boxes;
 };
 
-VectorKeyRecord positionKey(float time, Vec3 p) { return {time, {p.x, p.y, p.z}}; }
-RotationKeyRecord rotationKey(float time, Quaternion q) { return {time, {q.x, q.y, q.z, q.w}}; }
+VectorKeyRecord positionKey(float time, Vec3 p)
+{
+    return {time, {p.x, p.y, p.z}};
+}
+RotationKeyRecord rotationKey(float time, Quaternion q)
+{
+    return {time, {q.x, q.y, q.z, q.w}};
+}
 
 // The city laid out from the description: slabs, buildings, roofs, the plaza, park and pavilion.
 class CityBuilder
@@ -177,7 +202,10 @@ class CityBuilder
 
     float half() const { return float(d.blocksPerSide) * d.blockPitch * 0.5f; }
     float blockSize() const { return d.blockPitch - d.streetWidth; }
-    Vec3 blockCentre(int column, int row) const { return {float(column) * d.blockPitch, 0, float(row) * d.blockPitch}; }
+    Vec3 blockCentre(int column, int row) const
+    {
+        return {float(column) * d.blockPitch, 0, float(row) * d.blockPitch};
+    }
     // Street centre lines lie halfway between blocks, and around the city's edge.
     std::vector<float> streetLines() const
     {
@@ -190,7 +218,8 @@ class CityBuilder
 
     void build()
     {
-        w.meshNode("Ground", w.box({2 * half() + 60, 0.2f, 2 * half() + 60}, 6.f), m.at("asphalt"), {0, -0.1f, 0});
+        w.meshNode("Ground", w.box({2 * half() + 60, 0.2f, 2 * half() + 60}, 6.f), m.at("asphalt"),
+                   {0, -0.1f, 0});
         const int n = int(d.blocksPerSide) / 2;
         for (int column = -n; column <= n; ++column)
             for (int row = -n; row <= n; ++row)
@@ -198,8 +227,8 @@ class CityBuilder
                 const Vec3 centre = blockCentre(column, row);
                 const bool park = column == d.park.column && row == d.park.row;
                 const std::string name = "Block_" + std::to_string(column) + "_" + std::to_string(row);
-                w.meshNode(name, w.box({blockSize(), 0.3f, blockSize()}, 5.5f), m.at(park ? "grass" : "pavement"),
-                           {centre.x, 0.15f, centre.z});
+                w.meshNode(name, w.box({blockSize(), 0.3f, blockSize()}, 5.5f),
+                           m.at(park ? "grass" : "pavement"), {centre.x, 0.15f, centre.z});
                 if (park || (column == d.plaza.column && row == d.plaza.row) ||
                     (column == d.pavilion.column && row == d.pavilion.row))
                     continue;
@@ -231,9 +260,10 @@ class CityBuilder
                               centre.z - blockSize() / 2 + lot * (float(j) + 0.5f)};
                 const std::string name = blockName + "_Building_" + std::to_string(i) + std::to_string(j);
                 w.meshNode(name, w.box({footprint, height, footprint}, 10.f),
-                           m.at(h2 > 0.5f ? "facadeBrick" : "facadeConcrete"), {at.x, at.y + height / 2, at.z});
-                w.meshNode(name + "_Roof", w.box({footprint + 0.6f, 0.5f, footprint + 0.6f}, 8.f), m.at("roof"),
-                           {at.x, at.y + height + 0.25f, at.z});
+                           m.at(h2 > 0.5f ? "facadeBrick" : "facadeConcrete"),
+                           {at.x, at.y + height / 2, at.z});
+                w.meshNode(name + "_Roof", w.box({footprint + 0.6f, 0.5f, footprint + 0.6f}, 8.f),
+                           m.at("roof"), {at.x, at.y + height + 0.25f, at.z});
                 if (height > tallest.y)
                     tallest = {at.x, at.y + height + 0.5f, at.z};
             }
@@ -244,9 +274,10 @@ class CityBuilder
         const Vec3 c = blockCentre(d.plaza.column, d.plaza.row);
         w.meshNode("Plaza_Fountain", w.box({6, 0.8f, 6}, 2.f), m.at("pavement"), {c.x, 0.7f, c.z});
         globe = w.meshNode("Plaza_Globe", sphereMesh(), m.at("metal"), {c.x, 4.f, c.z}, {3, 3, 3});
-        orbiter = w.meshNode("Plaza_Orbiter", sphereMesh(), m.at("lampGlow"), {c.x + 4, 4.f, c.z}, {0.8f, 0.8f, 0.8f});
+        orbiter = w.meshNode("Plaza_Orbiter", sphereMesh(), m.at("lampGlow"), {c.x + 4, 4.f, c.z},
+                             {0.8f, 0.8f, 0.8f});
         // Lights on strings around the fountain: rings that widen and rise, in festival colours.
-        const Vec3 palette[6] = {{1, 0.35f, 0.2f}, {1, 0.8f, 0.3f}, {0.3f, 0.6f, 1},
+        const Vec3 palette[6] = {{1, 0.35f, 0.2f},   {1, 0.8f, 0.3f}, {0.3f, 0.6f, 1},
                                  {0.9f, 0.3f, 0.9f}, {0.3f, 1, 0.5f}, {1, 0.95f, 0.85f}};
         const uint32_t perRing = 16;
         for (uint32_t i = 0; i < q.plazaLights; ++i)
@@ -254,7 +285,8 @@ class CityBuilder
             const uint32_t ring = i / perRing;
             const float angle = 2 * kPi * (float(i % perRing) + 0.5f * float(ring % 2)) / float(perRing);
             const float radius = 4.5f + 1.8f * float(ring);
-            const Vec3 p{c.x + radius * std::cos(angle), 2.5f + 0.7f * float(ring) + 0.3f * std::sin(angle * 3),
+            const Vec3 p{c.x + radius * std::cos(angle),
+                         2.5f + 0.7f * float(ring) + 0.3f * std::sin(angle * 3),
                          c.z + radius * std::sin(angle)};
             const std::string name = "PlazaLight_" + std::to_string(i);
             w.meshNode(name + "_Bulb", sphereMesh(), m.at("lampGlow"), p, {0.25f, 0.25f, 0.25f});
@@ -283,14 +315,15 @@ class CityBuilder
             const uint32_t k = i - parkTrees;
             const float x = -half() + 6 + float(k / 2) * 10.f;
             const float side2 = (k % 2 ? 1.f : -1.f) * (d.streetWidth / 2 + 1.2f);
-            tree("AvenueTree_" + std::to_string(k), {x, 0.3f, avenue + side2}, 0.7f + 0.3f * hash(k, 4, d.seed));
+            tree("AvenueTree_" + std::to_string(k), {x, 0.3f, avenue + side2},
+                 0.7f + 0.3f * hash(k, 4, d.seed));
         }
     }
 
     void tree(const std::string& name, Vec3 at, float size)
     {
-        w.meshNode(name + "_Trunk", w.box({0.35f, 3.f, 0.35f}, 1.f), m.at("bark"), {at.x, at.y + 1.5f * size, at.z},
-                   {size, size, size});
+        w.meshNode(name + "_Trunk", w.box({0.35f, 3.f, 0.35f}, 1.f), m.at("bark"),
+                   {at.x, at.y + 1.5f * size, at.z}, {size, size, size});
         const Quaternion turn = axisAngle({0, 1, 0}, hash(uint32_t(at.x * 10), uint32_t(at.z * 10), 5) * kPi);
         w.meshNode(name + "_Crown", foliageMesh(), m.at("leaves"), {at.x, at.y + 1.8f * size, at.z},
                    {size, size, size}, turn);
@@ -302,23 +335,29 @@ class CityBuilder
         const Vec3 size{16, 6, 10};
         for (int corner = 0; corner < 4; ++corner)
         {
-            const float x = c.x + (corner % 2 ? 1 : -1) * size.x / 2, z = c.z + (corner / 2 ? 1 : -1) * size.z / 2;
-            w.meshNode("Pavilion_Pillar_" + std::to_string(corner), w.box({0.4f, size.y, 0.4f}, 2.f), m.at("metal"),
-                       {x, 0.3f + size.y / 2, z});
+            const float x = c.x + (corner % 2 ? 1 : -1) * size.x / 2,
+                        z = c.z + (corner / 2 ? 1 : -1) * size.z / 2;
+            w.meshNode("Pavilion_Pillar_" + std::to_string(corner), w.box({0.4f, size.y, 0.4f}, 2.f),
+                       m.at("metal"), {x, 0.3f + size.y / 2, z});
         }
         const uint32_t clear = m.at("glassClear"), frosted = m.at("glassFrosted");
-        w.meshNode("Pavilion_Glass_North", w.box({size.x, size.y, 0.1f}, 3.f), clear, {c.x, 0.3f + size.y / 2, c.z - size.z / 2});
-        w.meshNode("Pavilion_Glass_South", w.box({size.x, size.y, 0.1f}, 3.f), clear, {c.x, 0.3f + size.y / 2, c.z + size.z / 2});
-        w.meshNode("Pavilion_Glass_West", w.box({0.1f, size.y, size.z}, 3.f), clear, {c.x - size.x / 2, 0.3f + size.y / 2, c.z});
-        w.meshNode("Pavilion_Glass_East", w.box({0.1f, size.y, size.z}, 3.f), clear, {c.x + size.x / 2, 0.3f + size.y / 2, c.z});
-        w.meshNode("Pavilion_Glass_Roof", w.box({size.x + 0.4f, 0.15f, size.z + 0.4f}, 3.f), clear, {c.x, 0.3f + size.y, c.z});
+        w.meshNode("Pavilion_Glass_North", w.box({size.x, size.y, 0.1f}, 3.f), clear,
+                   {c.x, 0.3f + size.y / 2, c.z - size.z / 2});
+        w.meshNode("Pavilion_Glass_South", w.box({size.x, size.y, 0.1f}, 3.f), clear,
+                   {c.x, 0.3f + size.y / 2, c.z + size.z / 2});
+        w.meshNode("Pavilion_Glass_West", w.box({0.1f, size.y, size.z}, 3.f), clear,
+                   {c.x - size.x / 2, 0.3f + size.y / 2, c.z});
+        w.meshNode("Pavilion_Glass_East", w.box({0.1f, size.y, size.z}, 3.f), clear,
+                   {c.x + size.x / 2, 0.3f + size.y / 2, c.z});
+        w.meshNode("Pavilion_Glass_Roof", w.box({size.x + 0.4f, 0.15f, size.z + 0.4f}, 3.f), clear,
+                   {c.x, 0.3f + size.y, c.z});
         for (int i = 0; i < 3; ++i)
         {
             const float x = c.x - size.x / 4 + float(i) * size.x / 4;
             w.meshNode("Pavilion_Screen_" + std::to_string(i), w.box({0.08f, 3.5f, 4.f}, 2.f), frosted,
                        {x, 0.3f + 1.75f, c.z - 1.f});
-            w.meshNode("Pavilion_Lantern_" + std::to_string(i), sphereMesh(), frosted, {x + 2.f, 1.5f, c.z + 2.5f},
-                       {1.8f, 1.8f, 1.8f});
+            w.meshNode("Pavilion_Lantern_" + std::to_string(i), sphereMesh(), frosted,
+                       {x + 2.f, 1.5f, c.z + 2.5f}, {1.8f, 1.8f, 1.8f});
         }
     }
 
@@ -337,9 +376,11 @@ class CityBuilder
                     if (nearCrossing)
                         continue;
                     const float side = (count % 2 ? 1.f : -1.f) * (d.streetWidth / 2 + 0.6f);
-                    const Vec3 base = axis == 0 ? Vec3{along, 0.3f, line + side} : Vec3{line + side, 0.3f, along};
+                    const Vec3 base =
+                        axis == 0 ? Vec3{along, 0.3f, line + side} : Vec3{line + side, 0.3f, along};
                     const std::string name = "StreetLamp_" + std::to_string(count++);
-                    w.meshNode(name + "_Pole", w.box({0.15f, 5.f, 0.15f}, 1.f), m.at("metal"), {base.x, base.y + 2.5f, base.z});
+                    w.meshNode(name + "_Pole", w.box({0.15f, 5.f, 0.15f}, 1.f), m.at("metal"),
+                               {base.x, base.y + 2.5f, base.z});
                     w.meshNode(name + "_Head", w.box({0.6f, 0.25f, 0.6f}, 1.f), m.at("lampGlow"),
                                {base.x, base.y + 5.1f, base.z});
                     w.pointLight(name, {base.x, base.y + 4.9f, base.z}, {1.f, 0.8f, 0.55f}, 6.f, 14.f);
@@ -369,8 +410,8 @@ class CityBuilder
 
 } // namespace
 
-bool encodeSceneTextures(const SceneDescription& description, TextureCodec codec, const std::string& cacheFolder,
-                         EncodedSceneTextures* out, std::string* error)
+bool encodeSceneTextures(const SceneDescription& description, TextureCodec codec,
+                         const std::string& cacheFolder, EncodedSceneTextures* out, std::string* error)
 {
     out->codec = codec;
     out->largestSize = 0;
@@ -381,8 +422,10 @@ bool encodeSceneTextures(const SceneDescription& description, TextureCodec codec
     {
         const uint32_t size = std::max(16u, uint32_t(float(out->largestSize) * texture.sizeShare));
         const RgbaImage image = drawSceneTexture(texture.name, size);
-        EncodedSceneTextures::Texture encoded{image.width, image.height, codecFormat(codec, texture.withAlpha), {}};
-        if (!compressChain(makeMipChain(image), codec, texture.withAlpha, cacheFolder, &encoded.levels, error))
+        EncodedSceneTextures::Texture encoded{
+            image.width, image.height, codecFormat(codec, texture.withAlpha), {}};
+        if (!compressChain(makeMipChain(image), codec, texture.withAlpha, cacheFolder, &encoded.levels,
+                           error))
             return false;
         out->textures.push_back(std::move(encoded));
     }
@@ -390,8 +433,8 @@ bool encodeSceneTextures(const SceneDescription& description, TextureCodec codec
 }
 
 bool buildBenchmarkScene(const SceneDescription& description, const std::string& qualityName,
-                         const EncodedSceneTextures& encoded, const std::string& shaderFolder, AssetPackage* out,
-                         std::string* error)
+                         const EncodedSceneTextures& encoded, const std::string& shaderFolder,
+                         AssetPackage* out, std::string* error)
 {
     const auto found = description.qualities.find(qualityName);
     if (found == description.qualities.end())
@@ -470,7 +513,8 @@ bool buildBenchmarkScene(const SceneDescription& description, const std::string&
         material.header.setIndex = 2;
         material.header.nameIndex = writer.string(names[t].name);
         material.bindingRefs = {uint32_t(package.materialBindings.size() - 1)};
-        package.nameLinks.push_back({0, writer.string(kind.renderSet), 0, uint32_t(package.materials.size())});
+        package.nameLinks.push_back(
+            {0, writer.string(kind.renderSet), 0, uint32_t(package.materials.size())});
         materials[names[t].name] = uint32_t(package.materials.size());
         package.materials.push_back(material);
     }
@@ -511,7 +555,8 @@ bool buildBenchmarkScene(const SceneDescription& description, const std::string&
         for (float t = 0; t <= loopSeconds + 0.01f; t += 0.25f)
         {
             const float a = t * 2 * kPi / 12.f;
-            orbit.push_back(positionKey(t, {globe.x + 4 * std::cos(a), 4.f + std::sin(a * 2), globe.z + 4 * std::sin(a)}));
+            orbit.push_back(positionKey(
+                t, {globe.x + 4 * std::cos(a), 4.f + std::sin(a * 2), globe.z + 4 * std::sin(a)}));
         }
         clips.push_back(writer.clip(city.orbiter, orbit, {rotationKey(0, {0, 0, 0, 1})}, {0.8f, 0.8f, 0.8f}));
     }
@@ -530,7 +575,8 @@ bool buildBenchmarkScene(const SceneDescription& description, const std::string&
             const float s = direction * (-length / 2 + fraction * length);
             return alongX ? Vec3{s, 1.0f, lane} : Vec3{lane, 1.0f, s};
         };
-        const Quaternion heading = axisAngle({0, 1, 0}, alongX ? (direction > 0 ? 0.f : kPi) : (direction > 0 ? -kPi / 2 : kPi / 2));
+        const Quaternion heading =
+            axisAngle({0, 1, 0}, alongX ? (direction > 0 ? 0.f : kPi) : (direction > 0 ? -kPi / 2 : kPi / 2));
         const uint32_t car = writer.meshNode("Car_" + std::to_string(i), writer.box({4.2f, 1.4f, 1.9f}, 4.2f),
                                              materials.at(paints[i % 3]), place(phase), {1, 1, 1}, heading);
         std::vector<VectorKeyRecord> keys = {positionKey(0, place(phase))};
@@ -543,8 +589,8 @@ bool buildBenchmarkScene(const SceneDescription& description, const std::string&
         keys.push_back(positionKey(loopSeconds, place(last)));
         clips.push_back(writer.clip(car, keys, {rotationKey(0, heading)}));
     }
-    const uint32_t beacon = writer.meshNode("Beacon", city.sphereMesh(), materials.at("paintRed"), city.tallest,
-                                            {0.6f, 0.6f, 0.6f});
+    const uint32_t beacon = writer.meshNode("Beacon", city.sphereMesh(), materials.at("paintRed"),
+                                            city.tallest, {0.6f, 0.6f, 0.6f});
     for (uint32_t frame = 0; frame < description.frames; frame += 45)
     {
         TimelineEventRecord blink;
@@ -558,7 +604,8 @@ bool buildBenchmarkScene(const SceneDescription& description, const std::string&
     // Camera shots: a camera each, cut to at the shot's first frame, gliding between its two positions
     // with its field of view moving frame by frame; one focus node follows the shots.
     const std::vector<CameraShot>& shots = description.shots;
-    const auto shotEnd = [&](size_t s) { return s + 1 < shots.size() ? shots[s + 1].firstFrame : description.frames; };
+    const auto shotEnd = [&](size_t s)
+    { return s + 1 < shots.size() ? shots[s + 1].firstFrame : description.frames; };
     const auto shotPose = [&](size_t s, uint32_t frame, Vec3* camera, Vec3* focus)
     {
         const float t = smooth(float(frame - shots[s].firstFrame) / float(shotEnd(s) - shots[s].firstFrame));

@@ -200,11 +200,10 @@ Vec3 cameraPosition(float t, float loopSeconds)
 
 } // namespace
 
-const std::vector<std::string>& testSceneShaderFiles()
+std::vector<std::string> testSceneShaderFiles(bool ambientApart)
 {
-    static const std::vector<std::string> files = {"scene.vert.spv", "scene.frag.spv", "depth.vert.spv",
-                                                   "depth_masked.vert.spv", "depth_masked.frag.spv"};
-    return files;
+    return {"scene.vert.spv", ambientApart ? "sceneAmbientApart.frag.spv" : "scene.frag.spv", "depth.vert.spv",
+            "depth_masked.vert.spv", "depth_masked.frag.spv"};
 }
 
 AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount)

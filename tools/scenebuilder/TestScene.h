@@ -25,7 +25,9 @@ struct TestSceneShaders
 };
 
 // The shader file names in the compiled shader folder, in the order of TestSceneShaders.
-const std::vector<std::string>& testSceneShaderFiles();
+// The compiled shaders the test scene takes, in TestSceneShaders order. With ambientApart its surfaces
+// also write the ambient term and the packed normal, as the high-end chain's opaque pass takes them.
+std::vector<std::string> testSceneShaderFiles(bool ambientApart);
 
 // frameCount: the timeline's length at 60 frames a second (a longer loop gives a benchmark run more
 // measured frames; the camera still circles once per loop).

@@ -1,5 +1,7 @@
-// scenebuilder <compiled shader folder> <output package> [timeline frames]: writes the test scene
-// package with every routine's effects; writes nothing when an effect disagrees with its SPIR-V.
+// scenebuilder [--high-end] <compiled shader folder> <output package> [timeline frames]: writes the
+// test scene package with every routine's effects; writes nothing when an effect disagrees with its
+// SPIR-V. --high-end makes the package for the high-end chain, whose opaque pass also takes the
+// surfaces' ambient term and normals.
 
 #include "content/effects/EffectTable.h"
 #include "tools/packagewriter/PackageWriter.h"
@@ -7,9 +9,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    const bool highEnd = argc > 1 && std::strcmp(argv[1], "--high-end") == 0;
+    if (highEnd)
+    {
+        --argc;
+        ++argv;
+    }
     uint32_t frameCount = ts::content::kTestSceneFrameCount;
     if (argc == 4)
     {
@@ -17,20 +26,23 @@ int main(int argc, char** argv)
         const unsigned long value = std::strtoul(argv[3], &end, 10);
         if (*end != '\0' || value < 3 || value > 100000)
         {
-            std::fprintf(stderr, "scenebuilder: the timeline needs 3 to 100000 frames, not \"%s\"\n", argv[3]);
+            std::fprintf(stderr, "scenebuilder: the timeline needs 3 to 100000 frames, not \"%s\"\n",
+                         argv[3]);
             return 2;
         }
         frameCount = static_cast<uint32_t>(value);
     }
     if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: scenebuilder <compiled shader folder> <output package> [timeline frames]\n");
+        std::fprintf(
+            stderr,
+            "usage: scenebuilder [--high-end] <compiled shader folder> <output package> [timeline frames]\n");
         return 2;
     }
     ts::content::TestSceneShaders shaders;
     std::vector<uint8_t>* targets[] = {&shaders.sceneVertex, &shaders.sceneFragment, &shaders.depthVertex,
                                        &shaders.maskedDepthVertex, &shaders.maskedDepthFragment};
-    const std::vector<std::string>& files = ts::content::testSceneShaderFiles();
+    const std::vector<std::string> files = ts::content::testSceneShaderFiles(highEnd);
     for (size_t i = 0; i < files.size(); ++i)
     {
         const std::string path = std::string(argv[1]) + "/" + files[i];

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -44,6 +44,7 @@ class VulkanRunnerEndToEnd : public testing::Test
         vktest::takeValidationMessages();
         fs::create_directories(folder / "results");
         package = std::string(std::getenv("CORVANE_BIN_DIR")) + "/testscene.vzp";
+        highEndPackage = std::string(std::getenv("CORVANE_BIN_DIR")) + "/testscene_high.vzp";
         ASSERT_EQ(display.environment().size(), 2u);
     }
     void TearDown() override
@@ -75,8 +76,8 @@ class VulkanRunnerEndToEnd : public testing::Test
             if (window.empty())
                 return;
             const fs::path dump = folder / "window.xwd";
-            testsupport::runChild({"xwd", "-silent", "-id", window, "-out", dump.string()}, folder / "xwd.log",
-                                  display.environment());
+            testsupport::runChild({"xwd", "-silent", "-id", window, "-out", dump.string()},
+                                  folder / "xwd.log", display.environment());
             testsupport::Screenshot shot = testsupport::readXwd(dump);
             if (!shot.empty() && litShare(shot) > 0.0)
                 result.lastFrame = std::move(shot);
@@ -126,14 +127,15 @@ class VulkanRunnerEndToEnd : public testing::Test
     WorkingFolder working;
     const fs::path& folder = working.path();
     std::string package;
+    std::string highEndPackage;
     testsupport::PrivateDisplay display;
 };
 
 TEST_F(VulkanRunnerEndToEnd, CustomRunWritesOneResultPerLoop)
 {
     const RunResult run =
-        runRunner({"TestType", "Custom", "LoopCount", "2", "FilePath", package, "RenderPipeline", "lowend", "ReportPath",
-                   (folder / "results" / "loop_${LOOP_COUNT}.json").string()});
+        runRunner({"TestType", "Custom", "LoopCount", "2", "FilePath", package, "RenderPipeline", "lowend",
+                   "ReportPath", (folder / "results" / "loop_${LOOP_COUNT}.json").string()});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[DEBUG] Fps with vulkan secondaries: "), std::string::npos) << run.output;
     const bool secondaries =
@@ -186,8 +188,11 @@ TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsTheSceneInACustomRun)
     for (const char* pipeline : {"lowend", "highend", "directionallightonly"})
     {
         SCOPED_TRACE(pipeline);
+        // The high-end chain draws the test scene made for it (its surfaces give the ambient term and
+        // normals apart).
+        const std::string scene = std::string(pipeline) == "highend" ? highEndPackage : package;
         const RunResult run = runRunner({"Resolution", "256x144", "TestType", "Custom", "LoopCount", "1",
-                                         "FilePath", package, "RenderPipeline", pipeline, "ReportPath",
+                                         "FilePath", scene, "RenderPipeline", pipeline, "ReportPath",
                                          (folder / "results" / (std::string(pipeline) + ".json")).string()},
                                         {}, false, true);
         ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -202,7 +207,8 @@ TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsTheSceneInACustomRun)
             rgba.insert(rgba.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b), 255});
             colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b));
         }
-        testsupport::writePng((pictures / (std::string(pipeline) + ".png")).string(), shot.width, shot.height, rgba);
+        testsupport::writePng((pictures / (std::string(pipeline) + ".png")).string(), shot.width, shot.height,
+                              rgba);
         EXPECT_GT(litShare(shot), 0.9);
         EXPECT_GT(colours.size(), 200u);
         frames[pipeline] = shot;
@@ -212,7 +218,8 @@ TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsTheSceneInACustomRun)
     ASSERT_EQ(low.pixels.size(), high.pixels.size());
     double difference = 0;
     for (size_t i = 0; i < low.pixels.size(); ++i)
-        difference += std::abs(low.pixels[i].r - high.pixels[i].r) + std::abs(low.pixels[i].g - high.pixels[i].g) +
+        difference += std::abs(low.pixels[i].r - high.pixels[i].r) +
+                      std::abs(low.pixels[i].g - high.pixels[i].g) +
                       std::abs(low.pixels[i].b - high.pixels[i].b);
     EXPECT_GT(difference / double(low.pixels.size() * 3), 2.0);
 }
@@ -253,7 +260,8 @@ TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedOrStartedEndsTheStart)
                                "[ERROR] Scenario::init: the package has no \"shadowCaster\" effect"}})
     {
         SCOPED_TRACE(c.path);
-        const RunResult run = runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", c.path.string()});
+        const RunResult run =
+            runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", c.path.string()});
         EXPECT_EQ(run.exitCode, 255) << run.output;
         EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("[FATAL ERROR] Failed to load scenario."), std::string::npos) << run.output;

@@ -138,7 +138,8 @@ TEST(BenchmarkPackages, EachHoldsTheWholeSceneAndTheMobileOnesAreLighter)
         EXPECT_EQ(renderSets(high), (std::set<std::string>{"OPAQUE", "FOLIAGE", "TRANSPARENT", "TRANSLUCENT"}));
         EXPECT_EQ(renderSets(mobile), (std::set<std::string>{"OPAQUE", "TRANSPARENT"}));
         EXPECT_EQ(materialEffects(high),
-                  (std::set<std::string>{"litOpaque4", "litFoliage4", "litTransparent4", "translucentFrosted", "sky"}));
+                  (std::set<std::string>{"litOpaqueAmbientApart4", "litFoliageAmbientApart4", "litTransparent4",
+                                         "translucentFrosted", "sky"}));
         EXPECT_EQ(materialEffects(mobile), (std::set<std::string>{"litOpaque1", "litFoliage1", "litTransparent1", "sky"}));
         EXPECT_GE(pointLights(high), 200u);
         EXPECT_LT(pointLights(mobile), pointLights(high) / 2);

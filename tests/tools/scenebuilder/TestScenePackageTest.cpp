@@ -33,10 +33,11 @@ AssetPackage readBuiltPackage()
     return package;
 }
 
-TEST(TestScenePackage, PassesThePackageChecker)
+TEST(TestScenePackage, BothFormsPassThePackageChecker)
 {
     const std::string checker = std::string(std::getenv("CORVANE_BIN_DIR")) + "/packagecheck";
     EXPECT_EQ(platform::runProcess({checker, CORVANE_TEST_PACKAGE}), 0);
+    EXPECT_EQ(platform::runProcess({checker, CORVANE_TEST_HIGH_PACKAGE}), 0);
 }
 
 TEST(TestScenePackage, HoldsEveryRoutineEffectInAgreementWithItsShaders)

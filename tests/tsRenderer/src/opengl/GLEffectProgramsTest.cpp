@@ -31,7 +31,8 @@ struct PipelineHost
     {
         graph = gfx::createRenderGraph(queue, 0);
         gfx::Stage* stage = gfx::createStage(graph);
-        const gfx::GraphicsPassDesc desc{2, {gfx::PixelFormat::R8G8B8A8Unorm, gfx::PixelFormat::Depth}, 16, 16};
+        const gfx::GraphicsPassDesc desc{
+            2, {gfx::PixelFormat::R8G8B8A8Unorm, gfx::PixelFormat::Depth}, 16, 16};
         pass = gfx::createGraphicsPass(stage, desc, 0, nullptr, 0, nullptr);
         compute = gfx::createComputePass(stage, 0, nullptr, 0, nullptr);
         compiled = gfx::compileRenderGraph(graph);
@@ -102,52 +103,59 @@ struct PipelineHost
 
 using GLEffectProgramsTest = GLContextTest;
 
-TEST_F(GLEffectProgramsTest, EveryEffectOfTheTestPackageTranslatesCompilesAndLinks)
+TEST_F(GLEffectProgramsTest, EveryEffectOfBothTestPackagesTranslatesCompilesAndLinks)
 {
-    std::ifstream file(CORVANE_TEST_PACKAGE, std::ios::binary);
-    ASSERT_TRUE(file) << CORVANE_TEST_PACKAGE;
-    ts::AssetPackage package;
-    ts::PackageReader reader(file);
-    ASSERT_TRUE(reader.readAll(package)) << reader.error().describe();
-    file.clear();
-    file.seekg(0);
-    auto registry = std::make_unique<ts::ResourceRegistry>(&device());
-    auto loader = std::make_unique<ts::AssetLoader>(&file, CORVANE_TEST_PACKAGE, registry.get());
-    ASSERT_EQ(loader->loadAll(), 1);
+    for (const char* path : {CORVANE_TEST_PACKAGE, CORVANE_TEST_HIGH_PACKAGE})
     {
-        PipelineHost host(context);
-        ASSERT_TRUE(host.compiled);
-        ASSERT_FALSE(package.effects.empty());
-        std::vector<std::string> failed;
-        testing::internal::CaptureStdout();
-        for (const ts::PackageEffect& record : package.effects)
+        SCOPED_TRACE(path);
+        std::ifstream file(path, std::ios::binary);
+        ASSERT_TRUE(file) << path;
+        ts::AssetPackage package;
+        ts::PackageReader reader(file);
+        ASSERT_TRUE(reader.readAll(package)) << reader.error().describe();
+        file.clear();
+        file.seekg(0);
+        auto registry = std::make_unique<ts::ResourceRegistry>(&device());
+        auto loader = std::make_unique<ts::AssetLoader>(&file, path, registry.get());
+        ASSERT_EQ(loader->loadAll(), 1);
         {
-            const std::string& name = package.strings.at(record.header.nameIndex);
-            ts::ResourceRef<ts::Effect> effect = registry->findEffect(name);
-            if (!effect || !host.makePipeline(*effect))
-                failed.push_back(name);
+            PipelineHost host(context);
+            ASSERT_TRUE(host.compiled);
+            ASSERT_FALSE(package.effects.empty());
+            std::vector<std::string> failed;
+            testing::internal::CaptureStdout();
+            for (const ts::PackageEffect& record : package.effects)
+            {
+                const std::string& name = package.strings.at(record.header.nameIndex);
+                ts::ResourceRef<ts::Effect> effect = registry->findEffect(name);
+                if (!effect || !host.makePipeline(*effect))
+                    failed.push_back(name);
+            }
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(failed.empty())
+                << failed.size() << " of " << package.effects.size()
+                << " effects made no pipeline, the first \"" << failed.front() << "\":\n"
+                << log;
+            EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
         }
-        const std::string log = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(failed.empty()) << failed.size() << " of " << package.effects.size()
-                                    << " effects made no pipeline, the first \"" << failed.front() << "\":\n"
-                                    << log;
-        EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+        loader.reset();
+        registry->collectDestroyed();
     }
-    loader.reset();
-    registry->collectDestroyed();
 }
 
 // The program of a shader that does not compile is refused, with the compiler's own words.
 TEST_F(GLEffectProgramsTest, AShaderThatDoesNotCompileFailsWithItsInfoLog)
 {
-    const std::string sources[2] = {"#version 430\nvoid main() { gl_Position = vec4(0.0); }\n",
-                                    "#version 430\nout vec4 colour;\nvoid main() { colour = undefinedName; }\n"};
+    const std::string sources[2] = {
+        "#version 430\nvoid main() { gl_Position = vec4(0.0); }\n",
+        "#version 430\nout vec4 colour;\nvoid main() { colour = undefinedName; }\n"};
     const uint32_t stages[2] = {gfx::ShaderStage::Vertex, gfx::ShaderStage::Fragment};
     testing::internal::CaptureStdout();
     const uint32_t program = glpipe::createProgram(sources, stages, 2);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(program, 0u);
-    EXPECT_NE(log.find("[ERROR] OpenGL pipeline: the fragment shader does not compile"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] OpenGL pipeline: the fragment shader does not compile"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("undefinedName"), std::string::npos) << log;
     // The driver reports the failed compile on its debug output too; that is this test's point.
     gltest::debugMessages().clear();
@@ -180,11 +188,12 @@ TEST_F(GLEffectProgramsTest, ModulesThatDoNotTranslateFailThePipeline)
     const uint32_t dynamic = 0;
     const gfx::GraphicsPipelineDesc desc{&viewports, nullptr, nullptr, nullptr, nullptr, nullptr, &dynamic};
     testing::internal::CaptureStdout();
-    gfx::GraphicsPipeline* pipeline = gfx::createGraphicsPipeline(host.pass, desc, 0, nullptr, {module, module},
-                                                                  {0, nullptr, gfx::Topology::TriangleList});
+    gfx::GraphicsPipeline* pipeline = gfx::createGraphicsPipeline(
+        host.pass, desc, 0, nullptr, {module, module}, {0, nullptr, gfx::Topology::TriangleList});
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(pipeline, nullptr);
-    EXPECT_NE(log.find("[ERROR] OpenGL pipeline: the vertex shader does not translate to GLSL"), std::string::npos)
+    EXPECT_NE(log.find("[ERROR] OpenGL pipeline: the vertex shader does not translate to GLSL"),
+              std::string::npos)
         << log;
     gfx::destroyShaderModule(&device(), module);
 }

@@ -1,0 +1,7 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Alpha-tested surfaces (foliage) lit like litOpaqueAmbientApart4.
+#define SHADOW_MAP_COUNT 4
+#define AMBIENT_APART
+#define ALPHA_TEST
+#include "OpaqueRoutine/litSurface.glsl"

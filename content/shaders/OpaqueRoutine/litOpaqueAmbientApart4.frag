@@ -1,0 +1,7 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// Opaque surfaces lit like litOpaque4 for the high-end chain: the ambient term and the packed normal
+// apart, for its ambient occlusion.
+#define SHADOW_MAP_COUNT 4
+#define AMBIENT_APART
+#include "OpaqueRoutine/litSurface.glsl"
