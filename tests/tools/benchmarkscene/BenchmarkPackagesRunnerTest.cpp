@@ -1,7 +1,9 @@
 // The runners load every benchmark package as a launcher run finds it, and play the last frames of
 // the loop: the Vulkan runner on lavapipe, under the validation layer, the packages lavapipe can
 // sample (BC7; it has no ETC2 or ASTC) and the default package; the OpenGL runner on llvmpipe the
-// ETC2 and ASTC ones.
+// ETC2 and ASTC ones. The runs are not benchmark runs: the probes, which play the whole two-minute
+// timeline twice, are the test package's to show (a Custom run of the full scene takes minutes on a
+// software device).
 
 #include "support/ChildProcess.h"
 #include "support/TemporaryFolder.h"
@@ -31,8 +33,8 @@ TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFrames)
 {
     const std::string binaries = std::getenv("CORVANE_BIN_DIR");
     TemporaryFolder folder;
-    std::vector<std::string> arguments = {binaries + "/" + GetParam().runner, "TestType", "Custom", "LoopCount", "1",
-                                          "InitialFrame", "7190", "Resolution", "64x48"};
+    std::vector<std::string> arguments = {binaries + "/" + GetParam().runner, "LoopCount", "1", "InitialFrame", "7190",
+                                          "Resolution", "64x48", "ReportPath", "result.json"};
     for (const std::string& setting : GetParam().settings)
         arguments.push_back(setting.rfind("<bin>", 0) == 0 ? binaries + setting.substr(5) : setting);
     vktest::enableValidation(); // the child inherits the layer and its settings
@@ -47,6 +49,7 @@ TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFrames)
     EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
     EXPECT_EQ(output.find("Failed to load scenario."), std::string::npos) << output;
     EXPECT_NE(output.find("[DEBUG] Shutting down."), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "result.json")) << "the loop did not end: " << output;
     const std::string messages = vktest::takeValidationMessages();
     EXPECT_TRUE(messages.empty()) << messages;
 }
