@@ -196,8 +196,9 @@ double rmse(const WindowPicture& a, const WindowPicture& b, bool exchangeRedBlue
     return std::sqrt(sum / double(a.rgba.size() / 4 * 3));
 }
 
-// The largest difference allowed between the two runners' pictures of one frame (measured: 0, against
-// 12.25 with the Vulkan picture's red and blue exchanged).
+// The largest difference allowed between the two runners' pictures of one frame (measured on the drawn
+// test scene through the low-end chain: 0.02, against 24.5 with the Vulkan picture's red and blue
+// exchanged).
 constexpr double kMaxFrameRmse = 2.0;
 
 // Timeline frame 60 of the test scene at 96 x 54, paused, read from each runner's window: both show
