@@ -117,3 +117,24 @@ gfx::Attachment* CommonRenderPipeline::clear(float r, float g, float b, float a)
 {
     return gfx::createConstantColor(getGraph(), r, g, b, a);
 }
+
+void CommonRenderPipeline::connectDepthAndColour(RenderRoutine* source, RenderRoutine* destination)
+{
+    connect(source, ConnectionSemantic::Depth, destination, ConnectionSemantic::Depth);
+    connect(source, ConnectionSemantic::Color, destination, ConnectionSemantic::Color);
+}
+
+void CommonRenderPipeline::connectOverlays(RenderRoutine* colour, RenderRoutine* depth, RenderRoutine* debug,
+                                           RenderRoutine* ui)
+{
+    if (debug)
+    {
+        connect(colour, ConnectionSemantic::Color, debug, ConnectionSemantic::Color);
+        connect(depth, ConnectionSemantic::Depth, debug, ConnectionSemantic::Depth);
+        connect(debug, ConnectionSemantic::Color, ui, ConnectionSemantic::Color);
+    }
+    else
+    {
+        connect(colour, ConnectionSemantic::Color, ui, ConnectionSemantic::Color);
+    }
+}

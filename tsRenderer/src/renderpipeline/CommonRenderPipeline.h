@@ -58,6 +58,11 @@ class CommonRenderPipeline : public RenderPipelineBase
                                 float toeStrength);
     // A constant colour on the pipeline's graph, fed into a routine's input.
     gfx::Attachment* clear(float r, float g, float b, float a) const;
+    // The depth, then the colour, of one routine into the next.
+    void connectDepthAndColour(RenderRoutine* source, RenderRoutine* destination);
+    // The end of a chain: the debug draw, when there is one, over `colour` with `depth`'s depth, then
+    // the user interface over that.
+    void connectOverlays(RenderRoutine* colour, RenderRoutine* depth, RenderRoutine* debug, RenderRoutine* ui);
 
   private:
     PipelineSettings settings;

@@ -84,10 +84,8 @@ void DirectionalLightOnlyRenderPipeline::buildRoutines()
         connect(shadow, S::ShadowMap, i, transparent, S::ShadowMap, i);
     setInput(clear(1, 1, 1, 1), opaque, S::Depth, 0);
     setInput(clear(0, 0, 0, 0), opaque, S::Color, 0);
-    connect(opaque, S::Depth, sky, S::Depth);
-    connect(opaque, S::Color, sky, S::Color);
-    connect(sky, S::Depth, transparent, S::Depth);
-    connect(sky, S::Color, transparent, S::Color);
+    connectDepthAndColour(opaque, sky);
+    connectDepthAndColour(sky, transparent);
     connect(transparent, S::Color, depthOfField, S::Color);
     connect(transparent, S::Depth, depthOfField, S::Depth);
     connect(depthOfField, S::Color, bloom, S::Color);

@@ -111,28 +111,16 @@ void HighEndRenderPipeline::buildRoutines()
     connect(opaque, S::Auxiliary, occlusion, S::Auxiliary);
     connect(opaque, S::Depth, sky, S::Depth);
     connect(occlusion, S::Color, sky, S::Color);
-    connect(sky, S::Depth, rays, S::Depth);
-    connect(sky, S::Color, rays, S::Color);
-    connect(sky, S::Depth, transparent, S::Depth);
-    connect(sky, S::Color, transparent, S::Color);
-    connect(transparent, S::Depth, translucent, S::Depth);
-    connect(transparent, S::Color, translucent, S::Color);
+    connectDepthAndColour(sky, rays);
+    connectDepthAndColour(sky, transparent);
+    connectDepthAndColour(transparent, translucent);
     connect(translucent, S::Color, depthOfField, S::Color);
     connect(translucent, S::Depth, depthOfField, S::Depth);
     connect(depthOfField, S::Color, bloom, S::Color);
     connect(bloom, S::Color, 0, rays, S::Color, 1);
     connect(rays, S::Color, tonemap, S::Color);
     connect(tonemap, S::Color, grading, S::Color);
-    if (debug)
-    {
-        connect(grading, S::Color, debug, S::Color);
-        connect(translucent, S::Depth, debug, S::Depth);
-        connect(debug, S::Color, ui, S::Color);
-    }
-    else
-    {
-        connect(grading, S::Color, ui, S::Color);
-    }
+    connectOverlays(grading, translucent, debug, ui);
     connect(ui, S::Color, antiAliasing, S::Color);
     connect(antiAliasing, S::Color, aberration, S::Color);
     connect(aberration, S::Color, vignette, S::Color);

@@ -71,26 +71,14 @@ void LowEndRenderPipeline::buildRoutines()
     connect(culler, S::LightData, transparent, S::LightData);
     setInput(clear(1, 1, 1, 1), opaque, S::Depth, 0);
     setInput(clear(0, 0, 0, 0), opaque, S::Color, 0);
-    connect(opaque, S::Depth, sky, S::Depth);
-    connect(opaque, S::Color, sky, S::Color);
-    connect(sky, S::Depth, rays, S::Depth);
-    connect(sky, S::Color, rays, S::Color);
-    connect(sky, S::Depth, transparent, S::Depth);
-    connect(sky, S::Color, transparent, S::Color);
+    connectDepthAndColour(opaque, sky);
+    connectDepthAndColour(sky, rays);
+    connectDepthAndColour(sky, transparent);
     connect(transparent, S::Color, bloom, S::Color);
     connect(bloom, S::Color, 0, rays, S::Color, 1);
     connect(rays, S::Color, tonemap, S::Color);
     connect(tonemap, S::Color, grading, S::Color);
     connect(grading, S::Color, vignette, S::Color);
-    if (debug)
-    {
-        connect(vignette, S::Color, debug, S::Color);
-        connect(transparent, S::Depth, debug, S::Depth);
-        connect(debug, S::Color, ui, S::Color);
-    }
-    else
-    {
-        connect(vignette, S::Color, ui, S::Color);
-    }
+    connectOverlays(vignette, transparent, debug, ui);
     setOutputAttachment(ui->getOutputConnection(RoutineConnection{S::Color, 0}));
 }
