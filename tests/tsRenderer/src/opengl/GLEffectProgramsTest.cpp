@@ -1,5 +1,5 @@
-// Every effect of the package the build makes becomes a GL program: its SPIR-V translates to GLSL, the
-// GLSL compiles and the program links on llvmpipe, with no debug message. A shader that fails any of
+// Every effect of every package the build makes becomes a GL program: its SPIR-V translates to GLSL,
+// the GLSL compiles and the program links on llvmpipe, with no debug message. A shader that fails any of
 // these fails its pipeline with an Error line holding the reason.
 
 #include "Effect.h"
@@ -12,6 +12,7 @@
 #include "opengl/GLPipelines.h"
 #include "opengl/GLQueue.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -103,9 +104,21 @@ struct PipelineHost
 
 using GLEffectProgramsTest = GLContextTest;
 
-TEST_F(GLEffectProgramsTest, EveryEffectOfBothTestPackagesTranslatesCompilesAndLinks)
+// The two test scene packages, the benchmark packages of each texture format and the default package.
+std::vector<std::string> packagesTheBuildMakes()
 {
-    for (const char* path : {CORVANE_TEST_PACKAGE, CORVANE_TEST_HIGH_PACKAGE})
+    const std::string binaries = std::getenv("CORVANE_BIN_DIR");
+    std::vector<std::string> paths = {CORVANE_TEST_PACKAGE, CORVANE_TEST_HIGH_PACKAGE,
+                                      binaries + "/vulkan.vzp"};
+    for (const char* quality : {"high_", "mobile_"})
+        for (const char* format : {"bc7", "etc2", "astc"})
+            paths.push_back(binaries + "/assets/vzp/" + quality + format + ".vzp");
+    return paths;
+}
+
+TEST_F(GLEffectProgramsTest, EveryEffectOfEveryPackageTranslatesCompilesAndLinks)
+{
+    for (const std::string& path : packagesTheBuildMakes())
     {
         SCOPED_TRACE(path);
         std::ifstream file(path, std::ios::binary);
