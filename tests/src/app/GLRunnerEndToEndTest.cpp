@@ -1,10 +1,11 @@
-// CorvaneGPU_gl as a user runs it: on the test scene package on llvmpipe, at a small resolution, each
-// run on an X display of its own. The same timeline frame shown by both runners is compared pixel by
+// CorvaneGPU_gl as a user runs it: on the test scene packages on llvmpipe, at a small resolution, each
+// run on an X display of its own, with Mesa writing every OpenGL error the runner makes to its output
+// (any such line fails the test). The same timeline frame shown by both runners is compared pixel by
 // pixel.
 
 #include "support/ChildProcess.h"
 #include "support/PngFile.h"
-#include "support/PrivateDisplay.h"
+#include "support/RunnerEndToEnd.h"
 #include "support/WorkingFolder.h"
 
 #include "json/Json.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <signal.h>
 #include <string>
@@ -27,15 +29,29 @@ namespace fs = std::filesystem;
 namespace
 {
 
+using testsupport::RunResult;
+using testsupport::Watch;
+
 std::string runner(const char* name)
 {
-    return std::string(std::getenv("CORVANE_BIN_DIR")) + "/" + name;
+    return testsupport::binaryFile(name);
 }
 
 std::string package()
 {
-    return std::string(std::getenv("CORVANE_BIN_DIR")) + "/testscene.vzp";
+    return testsupport::binaryFile("testscene.vzp");
 }
+
+// The test scene made for the high-end chain: its surfaces also write the ambient term and the packed
+// normals the chain's ambient occlusion reads.
+std::string highEndPackage()
+{
+    return testsupport::binaryFile("testscene_high.vzp");
+}
+
+// With MESA_DEBUG set, Mesa writes each OpenGL error ("Mesa: User error: GL_INVALID_OPERATION in ...")
+// and warning a program makes to its standard error.
+const char* const kReportGLErrors = "MESA_DEBUG=1";
 
 class GLRunnerEndToEnd : public testing::Test
 {
@@ -46,14 +62,21 @@ class GLRunnerEndToEnd : public testing::Test
         ASSERT_EQ(display.environment().size(), 2u);
     }
 
-    int runRunner(std::vector<std::string> settings, std::vector<std::string> environment, std::string& output)
+    RunResult runRunner(const std::vector<std::string>& settings, std::vector<std::string> environment = {},
+                        Watch watch = Watch::Nothing)
     {
-        environment.insert(environment.end(), display.environment().begin(), display.environment().end());
-        std::vector<std::string> args = {runner("CorvaneGPU_gl"), "Resolution", "96x54"};
-        args.insert(args.end(), settings.begin(), settings.end());
-        const int exitCode = testsupport::runChild(args, folder / "runner.log", environment);
-        output = readTextFile(folder / "runner.log");
-        return exitCode;
+        environment.push_back(kReportGLErrors);
+        return testsupport::runRunner(testsupport::kOpenGLRunner, display, folder, settings, environment,
+                                      watch);
+    }
+
+    // A run that ended well: exit code 0, no error line of the runner's, no OpenGL error.
+    static void expectCleanRun(const RunResult& run)
+    {
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("[FATAL ERROR]"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Mesa: "), std::string::npos) << run.output;
     }
 
     WorkingFolder working;
@@ -61,43 +84,60 @@ class GLRunnerEndToEnd : public testing::Test
     testsupport::PrivateDisplay display;
 };
 
-TEST_F(GLRunnerEndToEnd, CustomRunOfEachPipelineWritesAnOpenGLResult)
+// Each chain draws the test scene through OpenGL as it does through Vulkan (the mosaic lit almost
+// everywhere, of many colours, the high-end chain's other than the low-end one's), and each measured
+// loop writes its result file, the OpenGL form: "api" "OpenGL 4.3", the driver's vendor and renderer
+// strings, no Vulkan setting. The pictures are saved under <build>/tests/runner-frames/opengl_*.png.
+TEST_F(GLRunnerEndToEnd, EachPipelineDrawsTheSceneAndWritesAnOpenGLResultPerLoop)
 {
-    for (const char* pipeline : {"highend", "lowend", "directionalLightOnly"})
+    const fs::path pictures = fs::path(CORVANE_BINARY_DIR) / "tests" / "runner-frames";
+    std::map<std::string, testsupport::Screenshot> frames;
+    for (const char* pipeline : {"lowend", "highend", "directionalLightOnly"})
     {
         SCOPED_TRACE(pipeline);
-        const fs::path report = folder / "results" / (std::string(pipeline) + ".json");
-        std::string output;
-        const int exitCode = runRunner({"TestType", "Custom", "LoopCount", "1", "RenderPipeline", pipeline,
-                                        "FilePath", package(), "ReportPath", report.string()},
-                                       {}, output);
-        ASSERT_EQ(exitCode, 0) << output;
-        EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
-        std::string error;
-        const json::Value document = json::parse(readTextFile(report), &error);
-        ASSERT_TRUE(error.empty()) << error;
-        for (const char* section : {"hardware", "software", "frames", "result", "configuration"})
-            EXPECT_TRUE(document.contains(section)) << section;
-        EXPECT_EQ(json::asString(json::member(json::member(document, "software"), "api")), "OpenGL 4.3");
-        EXPECT_FALSE(json::asString(json::member(document, "glVendor")).empty());
-        EXPECT_NE(json::asString(json::member(document, "usedDeviceName")).find("llvmpipe"), std::string::npos);
-        const json::Value& configuration = json::member(document, "configuration");
-        EXPECT_FALSE(configuration.contains("useVulkanSecondaryCommandBuffers"));
-        EXPECT_TRUE(configuration.contains("windowResolution"));
-        EXPECT_EQ(json::asInt(json::member(json::member(document, "frames"), "count")), 120 - 3);
-        EXPECT_GT(json::asInt(json::member(json::member(document, "result"), "score")), 0);
+        const std::string scene = std::string(pipeline) == "highend" ? highEndPackage() : package();
+        const int loops = std::string(pipeline) == "lowend" ? 2 : 1;
+        const fs::path results = folder / "results" / pipeline;
+        fs::create_directories(results);
+        const RunResult run = runRunner({"Resolution", "256x144", "TestType", "Custom", "LoopCount",
+                                         std::to_string(loops), "FilePath", scene, "RenderPipeline", pipeline,
+                                         "ReportPath", (results / "loop_${LOOP_COUNT}.json").string()},
+                                        {}, Watch::Picture);
+        expectCleanRun(run);
+        testsupport::expectDrawnScene(run.lastFrame, pictures / ("opengl_" + std::string(pipeline) + ".png"));
+        frames[pipeline] = run.lastFrame;
+
+        const std::vector<fs::path> files = testsupport::resultFiles(results);
+        ASSERT_EQ(files.size(), size_t(loops)) << run.output;
+        for (const fs::path& file : files)
+        {
+            SCOPED_TRACE(file);
+            const json::Value document = testsupport::expectLoopResult(file);
+            EXPECT_EQ(json::asString(json::member(json::member(document, "software"), "api")), "OpenGL 4.3");
+            // llvmpipe's strings: vendor "Mesa/X.org" (or "Mesa" in other Mesa releases), renderer
+            // "llvmpipe (LLVM <version>, <width> bits)".
+            EXPECT_EQ(json::asString(json::member(document, "glVendor")).rfind("Mesa", 0), 0u);
+            EXPECT_EQ(json::asString(json::member(document, "usedDeviceName")).rfind("llvmpipe (LLVM ", 0),
+                      0u);
+            const json::Value& configuration = json::member(document, "configuration");
+            EXPECT_FALSE(configuration.contains("useVulkanSecondaryCommandBuffers"));
+            EXPECT_EQ(json::asString(json::member(configuration, "contentQuality")), pipeline);
+            EXPECT_EQ(json::asString(json::member(configuration, "resolution")), "256x144");
+            EXPECT_EQ(json::asString(json::member(configuration, "filePath")), scene);
+        }
     }
+    ASSERT_EQ(frames["lowend"].pixels.size(), frames["highend"].pixels.size());
+    EXPECT_GT(testsupport::meanDifference(frames["lowend"], frames["highend"]), 2.0);
 }
 
 // A driver that cannot give an OpenGL 4.3 context ends the start with a fatal error and -1.
 TEST_F(GLRunnerEndToEnd, AStartWithoutAnOpenGL43ContextEndsWithAFatalError)
 {
-    std::string output;
-    const int exitCode = runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", package()},
-                                   {"MESA_GL_VERSION_OVERRIDE=3.3", "MESA_GLSL_VERSION_OVERRIDE=330"}, output);
-    EXPECT_EQ(exitCode, 255) << output;
-    EXPECT_NE(output.find("[FATAL ERROR]"), std::string::npos) << output;
-    EXPECT_EQ(output.find("Entering Rendering loop"), std::string::npos) << output;
+    const RunResult run = runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", package()},
+                                    {"MESA_GL_VERSION_OVERRIDE=3.3", "MESA_GLSL_VERSION_OVERRIDE=330"});
+    EXPECT_EQ(run.exitCode, 255) << run.output;
+    EXPECT_NE(run.output.find("[FATAL ERROR]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Entering Rendering loop"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(folder / "results") && !fs::is_empty(folder / "results"));
 }
 
@@ -130,19 +170,29 @@ Window findWindow(Display* x, Window parent, const std::string& title)
     return found;
 }
 
-// Starts the runner watching one paused timeline frame, reads its window once it has shown frames
-// for a while, then ends it.
-std::optional<WindowPicture> showFrame(const char* program, const char* title, const testsupport::PrivateDisplay& display,
-                                       const fs::path& log)
+// One paused timeline frame as a demo run (testType ExperienceMedium: the low-end chain; ExperienceHigh:
+// the high-end one) shows it.
+struct ShownFrame
+{
+    const char* testType;
+    std::string package;
+};
+
+// Starts the runner showing the frame, reads its window once it has shown it for a while, then ends it.
+std::optional<WindowPicture> showFrame(const testsupport::RunnerProgram& program, const ShownFrame& frame,
+                                       const testsupport::PrivateDisplay& display, const fs::path& log)
 {
     std::string displayName;
     for (const std::string& entry : display.environment())
         if (entry.rfind("DISPLAY=", 0) == 0)
             displayName = entry.substr(8);
+    std::vector<std::string> environment = display.environment();
+    environment.push_back(kReportGLErrors);
     const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid = testsupport::startChild({runner(program), "TestType", "ExperienceMedium", "Resolution",
-                                               "96x54", "InitialFrame", "60", "Paused", "true", "FilePath", package()},
-                                              display.environment(), file, file);
+    const pid_t pid =
+        testsupport::startChild({runner(program.name), "TestType", frame.testType, "Resolution", "96x54",
+                                 "InitialFrame", "60", "Paused", "true", "FilePath", frame.package},
+                                environment, file, file);
     close(file);
     if (pid < 0)
         return std::nullopt;
@@ -153,7 +203,7 @@ std::optional<WindowPicture> showFrame(const char* program, const char* title, c
     while (x && !picture && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const Window window = findWindow(x, DefaultRootWindow(x), title);
+        const Window window = findWindow(x, DefaultRootWindow(x), program.windowTitle);
         if (!window)
             continue;
         if (!seen)
@@ -169,7 +219,8 @@ std::optional<WindowPicture> showFrame(const char* program, const char* title, c
             for (uint32_t column = 0; column < 96; ++column)
             {
                 const unsigned long pixel = XGetPixel(image, int(column), int(row));
-                result.rgba.insert(result.rgba.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255});
+                result.rgba.insert(result.rgba.end(),
+                                   {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255});
             }
         XDestroyImage(image);
         picture = result;
@@ -196,34 +247,52 @@ double rmse(const WindowPicture& a, const WindowPicture& b, bool exchangeRedBlue
     return std::sqrt(sum / double(a.rgba.size() / 4 * 3));
 }
 
-// The largest difference allowed between the two runners' pictures of one frame (measured on the drawn
-// test scene through the low-end chain: 0.02, against 24.5 with the Vulkan picture's red and blue
-// exchanged).
-constexpr double kMaxFrameRmse = 2.0;
+// The largest difference allowed between the two runners' pictures of one frame, in 8-bit steps: a
+// little above the figures measured at frame 60 of the test scene through the low-end chain, 0.021
+// (24.5 with the Vulkan picture's red and blue exchanged), and of the high-end test scene through the
+// high-end chain, 0.040 (23.2 exchanged).
+constexpr double kMaxFrameRmse = 0.1;
 
-// Timeline frame 60 of the test scene at 96 x 54, paused, read from each runner's window: both show
-// the same picture in the same channel order (the Vulkan runner's RGBA image reaches lavapipe's BGRA
-// swapchain reordered). The RMSE with red and blue exchanged is printed too, so that a swap shows as
-// such. Both pictures are saved under <build>/tests/runners.
+// Timeline frame 60 at 96 x 54, paused, read from each runner's window: both show the same picture in
+// the same channel order (the Vulkan runner's RGBA image reaches lavapipe's BGRA swapchain reordered).
+// The RMSE with red and blue exchanged is printed too, so that a swap shows as such. The pictures are
+// saved under <build>/tests/runners.
 TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
 {
-    const std::optional<WindowPicture> vulkan =
-        showFrame("CorvaneGPU_vk", "Corvane GPU <Vulkan>", display, folder / "vk.log");
-    ASSERT_TRUE(vulkan) << readTextFile(folder / "vk.log");
-    const std::optional<WindowPicture> opengl =
-        showFrame("CorvaneGPU_gl", "Corvane GPU <OpenGL>", display, folder / "gl.log");
-    ASSERT_TRUE(opengl) << readTextFile(folder / "gl.log");
-    const fs::path pictures = fs::path(CORVANE_BINARY_DIR) / "tests" / "runners";
-    fs::create_directories(pictures);
-    EXPECT_TRUE(testsupport::writePng((pictures / "frame60_vulkan.png").string(), 96, 54, vulkan->rgba));
-    EXPECT_TRUE(testsupport::writePng((pictures / "frame60_opengl.png").string(), 96, 54, opengl->rgba));
-    const double asShown = rmse(*vulkan, *opengl, false), exchanged = rmse(*vulkan, *opengl, true);
-    std::printf("frame 60, 96x54: RMSE %.4f as shown, %.4f with the Vulkan picture's red and blue exchanged\n",
-                asShown, exchanged);
-    EXPECT_LE(asShown, kMaxFrameRmse);
-    // Top-left corner, the background: the same bytes in both windows.
-    for (size_t c = 0; c < 3; ++c)
-        EXPECT_EQ(vulkan->rgba[c], opengl->rgba[c]) << "channel " << c;
+    struct Case
+    {
+        const char* chain;
+        ShownFrame frame;
+    };
+    for (const Case& c : {Case{"lowend", {"ExperienceMedium", package()}},
+                          Case{"highend", {"ExperienceHigh", highEndPackage()}}})
+    {
+        SCOPED_TRACE(c.chain);
+        const std::optional<WindowPicture> vulkan =
+            showFrame(testsupport::kVulkanRunner, c.frame, display, folder / "vk.log");
+        ASSERT_TRUE(vulkan) << readTextFile(folder / "vk.log");
+        const std::optional<WindowPicture> opengl =
+            showFrame(testsupport::kOpenGLRunner, c.frame, display, folder / "gl.log");
+        ASSERT_TRUE(opengl) << readTextFile(folder / "gl.log");
+        EXPECT_EQ(readTextFile(folder / "gl.log").find("Mesa: "), std::string::npos)
+            << readTextFile(folder / "gl.log");
+        const fs::path pictures = fs::path(CORVANE_BINARY_DIR) / "tests" / "runners";
+        fs::create_directories(pictures);
+        const std::string name = std::string("frame60_") + c.chain;
+        EXPECT_TRUE(
+            testsupport::writePng((pictures / (name + "_vulkan.png")).string(), 96, 54, vulkan->rgba));
+        EXPECT_TRUE(
+            testsupport::writePng((pictures / (name + "_opengl.png")).string(), 96, 54, opengl->rgba));
+        const double asShown = rmse(*vulkan, *opengl, false), exchanged = rmse(*vulkan, *opengl, true);
+        std::printf(
+            "%s chain, frame 60, 96x54: RMSE %.4f as shown, %.4f with the Vulkan picture's red and blue "
+            "exchanged\n",
+            c.chain, asShown, exchanged);
+        EXPECT_LE(asShown, kMaxFrameRmse);
+        // Top-left corner, the background: the same bytes in both windows.
+        for (size_t channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(vulkan->rgba[channel], opengl->rgba[channel]) << "channel " << channel;
+    }
 }
 
 } // namespace
