@@ -1,9 +1,9 @@
 // The runners load every benchmark package as a launcher run finds it, and play the last frames of
 // the loop: the Vulkan runner on lavapipe, under the validation layer, the packages lavapipe can
-// sample (BC7; it has no ETC2 or ASTC) and the default package; the OpenGL runner on llvmpipe the
-// ETC2 and ASTC ones. The runs are not benchmark runs: the probes, which play the whole two-minute
-// timeline twice, are the test package's to show (a Custom run of the full scene takes minutes on a
-// software device).
+// sample (BC7; it has no ETC2 or ASTC) and the default package; the OpenGL runner on llvmpipe, with
+// any OpenGL error failing the test, the ETC2 and ASTC ones. The runs are not benchmark runs: the
+// probes, which play the whole two-minute timeline twice, are the test package's to show (a Custom
+// run of the full scene takes minutes on a software device).
 
 #include "support/ChildProcess.h"
 #include "support/TemporaryFolder.h"
@@ -42,11 +42,13 @@ TEST_P(BenchmarkPackagesRunner, LoadsThePackageAndPlaysTheLoopsLastFrames)
     // The runner reads its "config" and writes its results in its working folder: the temporary one.
     const std::string previous = std::filesystem::current_path().string();
     std::filesystem::current_path(folder.path());
-    const int exitCode = testsupport::runChild(arguments, outputPath);
+    // With MESA_DEBUG set, Mesa writes each OpenGL error the runner makes to its output ("Mesa: ...").
+    const int exitCode = testsupport::runChild(arguments, outputPath, {"MESA_DEBUG=1"});
     std::filesystem::current_path(previous);
     const std::string output = readTextFile(outputPath);
     EXPECT_EQ(exitCode, 0) << output;
     EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Mesa: "), std::string::npos) << output;
     EXPECT_EQ(output.find("Failed to load scenario."), std::string::npos) << output;
     EXPECT_NE(output.find("[DEBUG] Shutting down."), std::string::npos) << output;
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "result.json")) << "the loop did not end: " << output;
