@@ -1,10 +1,6 @@
 #include "renderpipeline/BatchedRenderSetProcessor.h"
 
-#include "Effect.h"
-#include "Material.h"
 #include "ResourceRegistry.h"
-#include "renderpipeline/GraphicsPipelineCache.h"
-#include "renderpipeline/RoutineBindingSet.h"
 
 #include <algorithm>
 
@@ -94,77 +90,19 @@ void BatchedRenderSetProcessor::updateObjectDescriptorSets(ts::ResourceRegistry*
 void BatchedRenderSetProcessor::writeVisibility(RenderSet& set, SetState& state, uint64_t target,
                                                 gfx::Device* gfxDevice)
 {
-    TargetState& targetState = state.targets[target];
     const uint64_t view = targets[target].viewIndex;
-    uint32_t* words = nullptr;
-    uint64_t stride = 1;
-    if (isIndirect(set))
-    {
-        words = gfx::getIndirectInstanceCounts(gfxDevice, targetState.indirectBuffer);
-        stride = gfx::getIndirectDrawStride();
-    }
-    else
-    {
-        words = targetState.visibility.data();
-    }
-    writeBatchVisibility(set, state.batcher, words, stride,
-                         [&](const RenderElement& element) {
-                             return visibleInEveryView ? (*element.visibility & 0x40000000u) != 0
-                                                       : isVisibleInView(element, view);
-                         });
+    writeRecordingVisibility(set, state.batcher, state.targets[target], isIndirect(set), gfxDevice,
+                             [&](const RenderElement& element) {
+                                 return visibleInEveryView ? (*element.visibility & 0x40000000u) != 0
+                                                           : isVisibleInView(element, view);
+                             });
 }
 
 void BatchedRenderSetProcessor::recordSet(SetState& state, RenderSet& set, const DrawContext& context,
                                           uint64_t target)
 {
-    TargetState& targetState = state.targets[target];
-    const bool indirect = isIndirect(set);
-    targetState.recording =
-        indirect ? gfx::beginRecordingAllFrames(context.pass) : gfx::beginRecording(context.pass);
-    const UniformRecordBuffer& items = *set.objectRecords;
-    const UniformRecordBuffer& views = *set.viewRecords[targets[target].viewIndex];
-    uint64_t batchCount = 0;
-    const RenderBatch* batches = state.batcher.getBatches(&batchCount);
-    uint64_t base = 0;
-    for (uint64_t b = 0; b < batchCount; ++b)
-    {
-        const RenderBatch& batch = batches[b];
-        auto* effect = reinterpret_cast<ts::Effect*>(batch.key);
-        if (!effect) // elements of a material without an effect are never drawn
-        {
-            base += batch.count;
-            continue;
-        }
-        RoutineEffectBinding* binding = chooseBindingSet(context, effect).getEffectBinding(effect);
-        if (!binding) // an effect that does not fit the routine's bindings
-        {
-            base += batch.count;
-            continue;
-        }
-        auto objectSet = targetState.objectSets.find(effect);
-        gfx::DescriptorSet* object = objectSet == targetState.objectSets.end() ? nullptr : objectSet->second;
-        lists.clear();
-        lists.reserve(batch.count);
-        for (uint64_t i = 0; i < batch.count; ++i)
-        {
-            if (!indirect && targetState.visibility[base + i] == 0)
-                continue;
-            const RenderElement& element = set.elementOf(batch.handles[i]);
-            lists.append(element, *binding, object, items, views,
-                         static_cast<const gfx::DynamicState*>(element.material->getParameters()));
-        }
-        if (lists.size() > 0)
-        {
-            gfx::GraphicsPipeline* pipeline =
-                context.pipelineCache->getPipeline(effect, *binding, set.elementOf(batch.handles[0]));
-            if (indirect)
-                lists.recordIndirect(pipeline, targetState.recording, targetState.indirectBuffer, base);
-            else
-                lists.record(pipeline, targetState.recording);
-        }
-        base += batch.count;
-    }
-    gfx::endRecording(context.pass, targetState.recording);
+    recordBatches(set, state.batcher, state.targets[target], isIndirect(set), context,
+                  *set.viewRecords[targets[target].viewIndex], ViewRecordOrder::ViewRecordIndex, lists);
 }
 
 void BatchedRenderSetProcessor::execute(const DrawContext& context, uint64_t target)

@@ -11,6 +11,7 @@
 // per cascade), each with its own object sets, recordings and visibility.
 
 #include "RenderSetBatcher.h"
+#include "renderpipeline/BatchRecording.h"
 #include "renderpipeline/DrawContext.h"
 #include "renderpipeline/ObjectDescriptorSets.h"
 #include "renderpipeline/RenderSetGroups.h"
@@ -59,13 +60,7 @@ class BatchedRenderSetProcessor
     uint64_t getSetCount() const { return sets.size(); }
 
   private:
-    struct TargetState
-    {
-        ObjectSetMap objectSets;
-        gfx::CommandList* recording = nullptr;
-        gfx::IndirectDrawBuffer* indirectBuffer = nullptr;
-        std::vector<uint32_t> visibility;
-    };
+    using TargetState = BatchRecordingState;
     struct SetState
     {
         RenderSetBatcher batcher;

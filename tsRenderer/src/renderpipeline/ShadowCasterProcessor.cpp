@@ -1,12 +1,8 @@
 #include "renderpipeline/ShadowCasterProcessor.h"
 
-#include "Effect.h"
-#include "Material.h"
 #include "ObjectUniformBuffers.h"
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
-#include "renderpipeline/GraphicsPipelineCache.h"
-#include "renderpipeline/RoutineBindingSet.h"
 
 #include <algorithm>
 #include <cstring>
@@ -146,78 +142,21 @@ void ShadowCasterProcessor::writeLightSpaceRecords(uint64_t cascadeIndex, const 
 void ShadowCasterProcessor::writeVisibility(RenderSet& set, SetState& state, uint64_t cascadeIndex,
                                             const Frustum& frustum)
 {
-    CascadeState& cascade = state.cascades[cascadeIndex];
-    uint32_t* words = nullptr;
-    uint64_t stride = 1;
-    if (isIndirect(set))
-    {
-        words = gfx::getIndirectInstanceCounts(device, cascade.indirectBuffer);
-        stride = gfx::getIndirectDrawStride();
-    }
-    else
-    {
-        words = cascade.visibility.data();
-    }
     // A hidden object casts no shadow; a shown one where the cascade's light frustum holds it.
-    writeBatchVisibility(set, state.batcher, words, stride,
-                         [&](const RenderElement& element) {
-                             return (*element.visibility & kVisibleBit) != 0 &&
-                                    frustum.intersectsSphere(element.bounds);
-                         });
+    writeRecordingVisibility(set, state.batcher, state.cascades[cascadeIndex], isIndirect(set), device,
+                             [&](const RenderElement& element) {
+                                 return (*element.visibility & kVisibleBit) != 0 &&
+                                        frustum.intersectsSphere(element.bounds);
+                             });
 }
 
 void ShadowCasterProcessor::recordSet(SetState& state, RenderSet& set, const DrawContext& context,
                                       uint64_t cascadeIndex)
 {
+    // The light-space record is the element's place in batch order, not its view record.
     CascadeState& cascade = state.cascades[cascadeIndex];
-    const bool indirect = isIndirect(set);
-    cascade.recording = indirect ? gfx::beginRecordingAllFrames(context.pass) : gfx::beginRecording(context.pass);
-    const UniformRecordBuffer& items = *set.objectRecords;
-    uint64_t batchCount = 0;
-    const RenderBatch* batches = state.batcher.getBatches(&batchCount);
-    uint64_t base = 0;
-    for (uint64_t b = 0; b < batchCount; ++b)
-    {
-        const RenderBatch& batch = batches[b];
-        auto* effect = reinterpret_cast<ts::Effect*>(batch.key);
-        if (!effect) // elements of a material without an effect are never drawn
-        {
-            base += batch.count;
-            continue;
-        }
-        RoutineEffectBinding* binding = context.bindingSets[0]->getEffectBinding(effect);
-        if (!binding) // an effect that does not fit the routine's bindings
-        {
-            base += batch.count;
-            continue;
-        }
-        auto objectSet = cascade.objectSets.find(effect);
-        gfx::DescriptorSet* object = objectSet == cascade.objectSets.end() ? nullptr : objectSet->second;
-        lists.clear();
-        lists.reserve(batch.count);
-        for (uint64_t i = 0; i < batch.count; ++i)
-        {
-            if (!indirect && cascade.visibility[base + i] == 0)
-                continue;
-            const RenderElement& element = set.elementOf(batch.handles[i]);
-            lists.append(element, *binding, object, items, cascade.lightSpace,
-                         static_cast<const gfx::DynamicState*>(element.material->getParameters()));
-            // The light-space record is the element's place in batch order, not its view record.
-            if (object)
-                lists.dynamicOffsets.back() = static_cast<uint32_t>((base + i) * cascade.lightSpace.stride);
-        }
-        if (lists.size() > 0)
-        {
-            gfx::GraphicsPipeline* pipeline =
-                context.pipelineCache->getPipeline(effect, *binding, set.elementOf(batch.handles[0]));
-            if (indirect)
-                lists.recordIndirect(pipeline, cascade.recording, cascade.indirectBuffer, base);
-            else
-                lists.record(pipeline, cascade.recording);
-        }
-        base += batch.count;
-    }
-    gfx::endRecording(context.pass, cascade.recording);
+    recordBatches(set, state.batcher, cascade, isIndirect(set), context, cascade.lightSpace,
+                  ViewRecordOrder::BatchOrder, lists);
 }
 
 void ShadowCasterProcessor::execute(const DrawContext& context, uint64_t cascadeIndex, const Frustum& frustum)

@@ -9,6 +9,7 @@
 
 #include "Frustum.h"
 #include "RenderSetBatcher.h"
+#include "renderpipeline/BatchRecording.h"
 #include "renderpipeline/DrawContext.h"
 #include "renderpipeline/ObjectDescriptorSets.h"
 #include "renderpipeline/RenderSetGroups.h"
@@ -54,14 +55,10 @@ class ShadowCasterProcessor
     uint64_t getSetCount() const { return sets.size(); }
 
   private:
-    struct CascadeState
+    struct CascadeState : BatchRecordingState
     {
         UniformRecordBuffer lightSpace;
         uint8_t* frameRecords = nullptr; // this frame's slice of lightSpace
-        ObjectSetMap objectSets;
-        gfx::CommandList* recording = nullptr;
-        gfx::IndirectDrawBuffer* indirectBuffer = nullptr;
-        std::vector<uint32_t> visibility;
     };
     struct SetState
     {
