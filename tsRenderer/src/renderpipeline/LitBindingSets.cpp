@@ -6,6 +6,16 @@
 
 #include <algorithm>
 
+LitInputSlots makeLitInputSlots(const RoutineInitContext& context, uint32_t firstSlot)
+{
+    LitInputSlots slots;
+    slots.lightDataFlags = context.lightDataFlags;
+    slots.shadowMapCount = context.shadowMapCount;
+    slots.firstShadowSlot = firstSlot + ((slots.lightDataFlags & 1) ? 1 : 0);
+    slots.lightDataSlot = slots.firstShadowSlot - 1;
+    return slots;
+}
+
 std::vector<gfx::InputSlotDesc> litInputSlotDescs(const LitInputSlots& slots)
 {
     std::vector<gfx::InputSlotDesc> descs;
@@ -14,6 +24,28 @@ std::vector<gfx::InputSlotDesc> litInputSlotDescs(const LitInputSlots& slots)
     for (uint32_t i = 0; i < slots.shadowMapCount; ++i)
         descs.push_back({gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment, gfx::AccessKind::Read});
     return descs;
+}
+
+LitInputSlot findLitInputSlot(const LitInputSlots& slots, const RoutineConnection& connection)
+{
+    switch (connection.semantic)
+    {
+    case ConnectionSemantic::Depth:
+        return {0};
+    case ConnectionSemantic::Color:
+        return {1};
+    case ConnectionSemantic::LightData:
+        if (!(slots.lightDataFlags & 1))
+            return {std::nullopt, true};
+        return {slots.lightDataSlot};
+    case ConnectionSemantic::ShadowMap:
+        // A map past the ones the pass reads has no slot.
+        if (connection.index >= slots.shadowMapCount)
+            return {};
+        return {slots.firstShadowSlot + connection.index};
+    default:
+        return {};
+    }
 }
 
 void LitBindingSets::setRegistry(ts::ResourceRegistry* registry)

@@ -6,10 +6,12 @@
 // clusters) and the full set (those, then the shadow infos, the shadow block and the shadow maps).
 // The lists only say what to write; each effect's set 0 is written when it is first drawn.
 
+#include "renderpipeline/RenderRoutine.h"
 #include "renderpipeline/RoutineBindingSet.h"
 #include "renderpipeline/SharedData.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace gfx
@@ -26,8 +28,23 @@ struct LitInputSlots
     uint32_t firstShadowSlot = 0;
 };
 
+// The routine's light data (when clustered) at slot firstSlot, the first past the pass's own, then its
+// shadow maps.
+LitInputSlots makeLitInputSlots(const RoutineInitContext& context, uint32_t firstSlot);
+
 // The light-data slot (when clustered) and the shadow-map slots, for createGraphicsPass.
 std::vector<gfx::InputSlotDesc> litInputSlotDescs(const LitInputSlots& slots);
+
+// Where a lit pass takes an input of the kinds every lit routine takes: depth at 0, colour at 1, the
+// light data and the shadow maps at their slots.
+struct LitInputSlot
+{
+    std::optional<uint32_t> slot;
+    // Light data offered to a pass that reads the light list instead is refused without a word; any
+    // other input without a slot is a case the routine does not handle.
+    bool refusedQuietly = false;
+};
+LitInputSlot findLitInputSlot(const LitInputSlots& slots, const RoutineConnection& connection);
 
 class LitBindingSets
 {

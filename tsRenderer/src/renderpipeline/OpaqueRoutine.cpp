@@ -39,10 +39,7 @@ void OpaqueRoutine::init(const RoutineInitContext& context)
         desc.formats[auxiliarySlot()] = kAuxiliaryFormat;
     desc.width = context.width;
     desc.height = context.height;
-    slots.lightDataFlags = context.lightDataFlags;
-    slots.shadowMapCount = context.shadowMapCount;
-    slots.firstShadowSlot = attachments + ((slots.lightDataFlags & 1) ? 1 : 0);
-    slots.lightDataSlot = slots.firstShadowSlot - 1;
+    slots = makeLitInputSlots(context, attachments);
     const std::vector<gfx::InputSlotDesc> inputs = litInputSlotDescs(slots);
     pass = gfx::createGraphicsPass(stage, desc, static_cast<uint32_t>(inputs.size()), inputs.data(), 0, nullptr);
     pipelineCache.pass = pass;
@@ -68,44 +65,30 @@ void OpaqueRoutine::release()
 
 bool OpaqueRoutine::setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment)
 {
-    uint32_t slot = 0;
+    // The targets only this routine may have come first: a pass made without one refuses it quietly.
     switch (connection.semantic)
     {
-    case ConnectionSemantic::Depth:
-        slot = 0;
-        break;
-    case ConnectionSemantic::Color:
-        slot = 1;
-        break;
     case ConnectionSemantic::SecondaryColor:
         if (!secondaryColor)
             return false;
-        slot = 2;
-        break;
+        gfx::setInputAttachment(pass, 2, attachment);
+        return true;
     case ConnectionSemantic::Auxiliary:
         if (!auxiliaryOutput)
             return false;
-        slot = auxiliarySlot();
-        break;
-    case ConnectionSemantic::LightData:
-        if (!(slots.lightDataFlags & 1))
-            return false;
-        slot = slots.lightDataSlot;
-        break;
-    case ConnectionSemantic::ShadowMap:
-        // A map past the ones the routine reads has no slot.
-        if (connection.index >= slots.shadowMapCount)
-        {
-            logUnhandled("OpaqueRoutine");
-            return false;
-        }
-        slot = slots.firstShadowSlot + connection.index;
-        break;
+        gfx::setInputAttachment(pass, auxiliarySlot(), attachment);
+        return true;
     default:
-        logUnhandled("OpaqueRoutine");
+        break;
+    }
+    const LitInputSlot input = findLitInputSlot(slots, connection);
+    if (!input.slot)
+    {
+        if (!input.refusedQuietly)
+            logUnhandled("OpaqueRoutine");
         return false;
     }
-    gfx::setInputAttachment(pass, slot, attachment);
+    gfx::setInputAttachment(pass, *input.slot, attachment);
     return true;
 }
 

@@ -58,10 +58,7 @@ void TranslucentRoutine::init(const RoutineInitContext& context)
     viewIndex = context.viewIndex;
     processor.setViewIndex(viewIndex);
     bindingSets.setRegistry(renderer->getRegistry());
-    slots.lightDataFlags = context.lightDataFlags;
-    slots.shadowMapCount = context.shadowMapCount;
-    slots.firstShadowSlot = 3 + (slots.lightDataFlags & 1);
-    slots.lightDataSlot = slots.firstShadowSlot - 1;
+    slots = makeLitInputSlots(context, kChainSlot + 1);
 
     std::vector<gfx::InputSlotDesc> inputs = {
         {gfx::SlotKind::SampledImage, gfx::ShaderStage::Fragment, gfx::AccessKind::Read}};
@@ -153,33 +150,18 @@ void TranslucentRoutine::release()
 
 bool TranslucentRoutine::setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment)
 {
-    switch (connection.semantic)
+    const LitInputSlot input = findLitInputSlot(slots, connection);
+    if (!input.slot)
     {
-    case ConnectionSemantic::Depth:
-        gfx::setInputAttachment(pass, 0, attachment);
-        return true;
-    case ConnectionSemantic::Color:
-        // The incoming colour is the chain's source and the target the geometry blends into.
-        gfx::setInputAttachment(downsamplePasses[0].pass, 1, attachment);
-        gfx::setInputAttachment(pass, 1, attachment);
-        return true;
-    case ConnectionSemantic::LightData:
-        if (!(slots.lightDataFlags & 1))
-            return false;
-        gfx::setInputAttachment(pass, slots.lightDataSlot, attachment);
-        return true;
-    case ConnectionSemantic::ShadowMap:
-        if (connection.index < slots.shadowMapCount)
-        {
-            gfx::setInputAttachment(pass, slots.firstShadowSlot + connection.index, attachment);
-            return true;
-        }
-        break;
-    default:
-        break;
+        if (!input.refusedQuietly)
+            logUnhandled(317);
+        return false;
     }
-    logUnhandled(317);
-    return false;
+    // The incoming colour is the chain's source and the target the geometry blends into.
+    if (connection.semantic == ConnectionSemantic::Color)
+        gfx::setInputAttachment(downsamplePasses[0].pass, 1, attachment);
+    gfx::setInputAttachment(pass, *input.slot, attachment);
+    return true;
 }
 
 gfx::Attachment* TranslucentRoutine::getOutputConnection(const RoutineConnection& connection)

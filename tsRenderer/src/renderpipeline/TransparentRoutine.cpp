@@ -43,10 +43,7 @@ void TransparentRoutine::init(const RoutineInitContext& context)
     viewIndex = context.viewIndex;
     processor.setViewIndex(viewIndex);
     bindingSets.setRegistry(renderer->getRegistry());
-    slots.lightDataFlags = context.lightDataFlags;
-    slots.shadowMapCount = context.shadowMapCount;
-    slots.firstShadowSlot = 2 + ((slots.lightDataFlags & 1) ? 1 : 0);
-    slots.lightDataSlot = slots.firstShadowSlot - 1;
+    slots = makeLitInputSlots(context, 2);
     const std::vector<gfx::InputSlotDesc> inputs = litInputSlotDescs(slots);
     const gfx::GraphicsPassDesc desc{2, {gfx::PixelFormat::Depth, colorFormat}, context.width, context.height};
     pass = gfx::createGraphicsPass(stage, desc, static_cast<uint32_t>(inputs.size()), inputs.data(), 0, nullptr);
@@ -72,33 +69,14 @@ void TransparentRoutine::release()
 
 bool TransparentRoutine::setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment)
 {
-    uint32_t slot = 0;
-    switch (connection.semantic)
+    const LitInputSlot input = findLitInputSlot(slots, connection);
+    if (!input.slot)
     {
-    case ConnectionSemantic::Depth:
-        slot = 0;
-        break;
-    case ConnectionSemantic::Color:
-        slot = 1;
-        break;
-    case ConnectionSemantic::LightData:
-        if (!(slots.lightDataFlags & 1))
-            return false;
-        slot = slots.lightDataSlot;
-        break;
-    case ConnectionSemantic::ShadowMap:
-        if (connection.index >= slots.shadowMapCount)
-        {
+        if (!input.refusedQuietly)
             logUnhandled(161);
-            return false;
-        }
-        slot = slots.firstShadowSlot + connection.index;
-        break;
-    default:
-        logUnhandled(161);
         return false;
     }
-    gfx::setInputAttachment(pass, slot, attachment);
+    gfx::setInputAttachment(pass, *input.slot, attachment);
     return true;
 }
 
