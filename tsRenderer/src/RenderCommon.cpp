@@ -72,9 +72,7 @@ void RenderCommon::createSamplers()
 void RenderCommon::createPass(RoutinePass& pass, const RoutinePassDesc& desc, uint32_t inputCount,
                               bool additive)
 {
-    const BlendState state{additive,          gfx::BlendFactor::One, gfx::BlendFactor::One,
-                           gfx::BlendOp::Add, gfx::BlendFactor::One, gfx::BlendFactor::One,
-                           gfx::BlendOp::Add, gfx::ColorWrite::All};
+    const BlendState state = additive ? additiveBlendState() : blendOffState();
     createPassEx(pass, desc, inputCount, 1, &state);
 }
 

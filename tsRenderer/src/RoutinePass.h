@@ -20,6 +20,28 @@ class ResourcePool;
 // alpha op, write mask}, in the gfx codes.
 using BlendState = gfx::BlendAttachment;
 
+// Blending off: the output replaces what is there, every channel written. Its factors are the
+// additive ones, so a pass made with either differs only in the enable bit.
+constexpr BlendState blendOffState()
+{
+    return BlendState{false,
+                      gfx::BlendFactor::One,
+                      gfx::BlendFactor::One,
+                      gfx::BlendOp::Add,
+                      gfx::BlendFactor::One,
+                      gfx::BlendFactor::One,
+                      gfx::BlendOp::Add,
+                      gfx::ColorWrite::All};
+}
+
+// The output added to what is there, colour and alpha; every channel written.
+constexpr BlendState additiveBlendState()
+{
+    BlendState state = blendOffState();
+    state.blendEnable = true;
+    return state;
+}
+
 // A pipeline's whole graphics state. describe() gives the records in the form createGraphicsPipeline
 // takes them, pointing into this state (so call it on the copy that is used).
 struct RoutinePassState

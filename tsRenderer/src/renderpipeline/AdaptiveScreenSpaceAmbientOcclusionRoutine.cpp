@@ -17,14 +17,7 @@ constexpr uint32_t kSliceDepthFormat = gfx::PixelFormat::R16Float;
 constexpr uint32_t kOcclusionFormat = gfx::PixelFormat::R8G8Unorm;
 constexpr uint32_t kDepthMipLevels = 4;
 
-constexpr BlendState kOff{false,
-                          gfx::BlendFactor::One,
-                          gfx::BlendFactor::One,
-                          gfx::BlendOp::Add,
-                          gfx::BlendFactor::One,
-                          gfx::BlendFactor::One,
-                          gfx::BlendOp::Add,
-                          gfx::ColorWrite::All};
+constexpr BlendState kOff = blendOffState();
 // The colour times the occlusion; alpha kept.
 constexpr BlendState kMultiply{true,
                                gfx::BlendFactor::Zero,
@@ -34,14 +27,7 @@ constexpr BlendState kMultiply{true,
                                gfx::BlendFactor::One,
                                gfx::BlendOp::Add,
                                gfx::ColorWrite::All};
-constexpr BlendState kAdd{true,
-                          gfx::BlendFactor::One,
-                          gfx::BlendFactor::One,
-                          gfx::BlendOp::Add,
-                          gfx::BlendFactor::One,
-                          gfx::BlendFactor::One,
-                          gfx::BlendOp::Add,
-                          gfx::ColorWrite::All};
+constexpr BlendState kAdd = additiveBlendState();
 
 struct QualitySettings
 {

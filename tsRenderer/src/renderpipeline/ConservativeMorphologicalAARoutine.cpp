@@ -59,14 +59,7 @@ void ConservativeMorphologicalAARoutine::createEdgePass(RoutinePass& pass, uint3
     pass.pass = gfx::createGraphicsPass(stage, desc, inputCount, inputs, 1, &output);
 
     // Only the edges attachment blends (not at all); the depth attachment has no blend state.
-    const BlendState disabled{false,
-                              gfx::BlendFactor::One,
-                              gfx::BlendFactor::One,
-                              gfx::BlendOp::Add,
-                              gfx::BlendFactor::One,
-                              gfx::BlendFactor::One,
-                              gfx::BlendOp::Add,
-                              gfx::ColorWrite::All};
+    const BlendState disabled = blendOffState();
     pass.state =
         RoutinePassState::fullscreenDefaults(halfSize[0], halfSize[1], colourFormat ? 1 : 0, &disabled);
     pass.state.depthStencil.depthTestEnable = true;

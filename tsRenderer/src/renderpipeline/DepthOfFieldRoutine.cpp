@@ -19,14 +19,7 @@ constexpr BlendState kOver{true,
                            gfx::BlendFactor::One,
                            gfx::BlendOp::Add,
                            gfx::ColorWrite::All};
-constexpr BlendState kOff{false,
-                          gfx::BlendFactor::One,
-                          gfx::BlendFactor::One,
-                          gfx::BlendOp::Add,
-                          gfx::BlendFactor::One,
-                          gfx::BlendFactor::One,
-                          gfx::BlendOp::Add,
-                          gfx::ColorWrite::All};
+constexpr BlendState kOff = blendOffState();
 
 void feed(RoutinePass& to, uint32_t slot, const RoutinePass& from, uint32_t output)
 {
