@@ -57,3 +57,28 @@ void recordBatches(RenderSet& set, RenderSetBatcher& batcher, BatchRecordingStat
     }
     gfx::endRecording(context.pass, state.recording);
 }
+
+void RetiredRecordings::retire(gfx::GraphicsPass* pass, gfx::CommandList*& recording)
+{
+    entries.push_back(Entry{pass, recording, frameCounter});
+    recording = nullptr;
+}
+
+void RetiredRecordings::freeOldAndCountFrame()
+{
+    while (!entries.empty() && entries.front().frame + delay < frameCounter)
+    {
+        gfx::freeRecording(entries.front().pass, entries.front().recording);
+        entries.pop_front();
+    }
+    ++frameCounter;
+}
+
+void RetiredRecordings::freeAll()
+{
+    while (!entries.empty())
+    {
+        gfx::freeRecording(entries.front().pass, entries.front().recording);
+        entries.pop_front();
+    }
+}

@@ -11,6 +11,7 @@
 #include "renderpipeline/RenderSetGroups.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // What a processor keeps of one set for one view.
@@ -55,3 +56,27 @@ enum class ViewRecordOrder
 void recordBatches(RenderSet& set, RenderSetBatcher& batcher, BatchRecordingState& state, bool indirect,
                    const DrawContext& context, const UniformRecordBuffer& views, ViewRecordOrder viewOrder,
                    DrawCallLists& lists);
+
+// All-frames recordings replaced while a frame in flight may still run them: each is freed once more
+// than `delay` frames have been counted since it was retired.
+class RetiredRecordings
+{
+  public:
+    explicit RetiredRecordings(uint64_t delay) : delay(delay) {}
+    // Takes the recording, leaving it null.
+    void retire(gfx::GraphicsPass* pass, gfx::CommandList*& recording);
+    // Once a frame: frees the recordings old enough, then counts the frame.
+    void freeOldAndCountFrame();
+    void freeAll();
+
+  private:
+    struct Entry
+    {
+        gfx::GraphicsPass* pass;
+        gfx::CommandList* recording;
+        uint64_t frame;
+    };
+    std::deque<Entry> entries;
+    uint64_t frameCounter = 0;
+    uint64_t delay;
+};

@@ -73,18 +73,10 @@ void BatchedRenderSetProcessor::updateObjectDescriptorSets(ts::ResourceRegistry*
                 // An indirect set whose elements changed is recorded again; the old recording may
                 // still run in a frame in flight.
                 if (target.recording && isIndirect(set))
-                {
-                    retired.push_back(RetiredRecording{targets[t].pass, target.recording, frameCounter});
-                    target.recording = nullptr;
-                }
+                    retired.retire(targets[t].pass, target.recording);
             }
         });
-    while (!retired.empty() && retired.front().frame + RecordingReleaseDelay < frameCounter)
-    {
-        gfx::freeRecording(retired.front().pass, retired.front().recording);
-        retired.pop_front();
-    }
-    ++frameCounter;
+    retired.freeOldAndCountFrame();
 }
 
 void BatchedRenderSetProcessor::writeVisibility(RenderSet& set, SetState& state, uint64_t target,

@@ -17,7 +17,6 @@
 #include "renderpipeline/RenderSetGroups.h"
 
 #include <cstdint>
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -73,12 +72,6 @@ class BatchedRenderSetProcessor
         gfx::GraphicsPass* pass = nullptr;
         uint64_t viewIndex = 0;
     };
-    struct RetiredRecording
-    {
-        gfx::GraphicsPass* pass;
-        gfx::CommandList* recording;
-        uint64_t frame;
-    };
 
     bool isIndirect(const RenderSet& set) const { return allowIndirect && (set.flags & IndirectFlag); }
     void writeVisibility(RenderSet& set, SetState& state, uint64_t target, gfx::Device* device);
@@ -88,8 +81,7 @@ class BatchedRenderSetProcessor
     DrawCallLists lists;
     RenderSetGroups<SetState> sets;
     std::vector<Target> targets{Target{}};
-    std::deque<RetiredRecording> retired;
-    uint64_t frameCounter = 0;
+    RetiredRecordings retired{RecordingReleaseDelay};
     uint64_t minDrawCapacity;
     bool allowIndirect;
     bool visibleInEveryView = false;

@@ -76,11 +76,7 @@ void ShadowCasterProcessor::releaseAll(ts::ResourceRegistry* registry)
         for (const auto& entry : group)
             all.push_back(entry.set);
     removeRenderSets(all.size(), all.data(), registry);
-    while (!retired.empty())
-    {
-        gfx::freeRecording(retired.front().pass, retired.front().recording);
-        retired.pop_front();
-    }
+    retired.freeAll();
 }
 
 void ShadowCasterProcessor::updateObjectDescriptorSets(ts::ResourceRegistry* registry)
@@ -96,18 +92,10 @@ void ShadowCasterProcessor::updateObjectDescriptorSets(ts::ResourceRegistry* reg
                 // An indirect set whose elements changed is recorded again; the old recording may
                 // still run in a frame in flight.
                 if (cascade.recording && isIndirect(set))
-                {
-                    retired.push_back(RetiredRecording{cascadePasses[c], cascade.recording, frameCounter});
-                    cascade.recording = nullptr;
-                }
+                    retired.retire(cascadePasses[c], cascade.recording);
             }
         });
-    while (!retired.empty() && retired.front().frame + RecordingReleaseDelay < frameCounter)
-    {
-        gfx::freeRecording(retired.front().pass, retired.front().recording);
-        retired.pop_front();
-    }
-    ++frameCounter;
+    retired.freeOldAndCountFrame();
 
     for (auto& [owner, group] : sets.ownerGroups)
         for (const auto& entry : group)

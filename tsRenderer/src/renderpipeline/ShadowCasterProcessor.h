@@ -15,7 +15,6 @@
 #include "renderpipeline/RenderSetGroups.h"
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace ts
@@ -69,12 +68,6 @@ class ShadowCasterProcessor
         uint64_t groupIndex = 0;
         uint64_t ownerId = 0;
     };
-    struct RetiredRecording
-    {
-        gfx::GraphicsPass* pass;
-        gfx::CommandList* recording;
-        uint64_t frame;
-    };
 
     bool isIndirect(const RenderSet& set) const { return allowIndirect && (set.flags & IndirectFlag); }
     void releaseSetState(RenderSet& set, SetState& state, ts::ResourceRegistry* registry);
@@ -84,8 +77,7 @@ class ShadowCasterProcessor
     DrawCallLists lists;
     RenderSetGroups<SetState> sets;
     std::vector<gfx::GraphicsPass*> cascadePasses;
-    std::deque<RetiredRecording> retired;
-    uint64_t frameCounter = 0;
+    RetiredRecordings retired{RecordingReleaseDelay};
     uint64_t minDrawCapacity;
     bool allowIndirect;
     gfx::Device* device = nullptr;
