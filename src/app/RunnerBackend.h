@@ -1,7 +1,13 @@
 #pragma once
 
 class Application;
+class Presenter;
 class WindowApplication;
+namespace gfx
+{
+struct Device;
+struct Queue;
+} // namespace gfx
 
 // The graphics side of a runner (Vulkan or OpenGL): what the window and the frame loop ask of it.
 class RunnerBackend
@@ -25,3 +31,9 @@ class RunnerBackend
     virtual void destroyGraphicsContext() = 0;
     virtual void destroyDevice() = 0;
 };
+
+// What every backend's setUpEngine does once its presenter exists, so that both runners hand the
+// engine over in the same order: the application takes the presenter and the queue, then the
+// runner's engine (when there is one) is set up on the device.
+bool setUpEngineOn(Application& application, Presenter* presenter, gfx::Queue* queue, gfx::Device* device,
+                   bool interactive);

@@ -61,10 +61,7 @@ class VulkanRunnerBackend : public RunnerBackend
     bool setUpEngine(Application& application, bool interactive) override
     {
         presenter = std::make_unique<VulkanPresenter>();
-        application.setPresenter(presenter.get());
-        application.setQueue(graphics->queue);
-        RunnerEngine* engine = runnerObjects().engine;
-        return !engine || engine->setUp(application, graphics->device, interactive);
+        return setUpEngineOn(application, presenter.get(), graphics->queue, graphics->device, interactive);
     }
     void beginFrame() override { graphics->beginFrame(); }
     void endFrame() override { graphics->endFrame(); }

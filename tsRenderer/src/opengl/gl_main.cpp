@@ -85,10 +85,7 @@ class GLRunnerBackend : public RunnerBackend
     {
         GLFWwindow* handle = glfwWindow;
         presenter = std::make_unique<GLPresenter>(graphics->device, [handle] { glfwSwapBuffers(handle); });
-        application.setPresenter(presenter.get());
-        application.setQueue(graphics->queue);
-        RunnerEngine* engine = runnerObjects().engine;
-        return !engine || engine->setUp(application, graphics->device, interactive);
+        return setUpEngineOn(application, presenter.get(), graphics->queue, graphics->device, interactive);
     }
     void beginFrame() override { graphics->beginFrame(); }
     void endFrame() override { graphics->endFrame(); }
