@@ -7,6 +7,10 @@
 #include "ResourceRegistry.h"
 #include "app/Logger.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 RenderCommon::RenderCommon(Renderer* owner) : renderer(owner)
 {
     createFullscreenMeshes();
@@ -125,27 +129,36 @@ void RenderCommon::createPassPipeline(RoutinePass& pass, const char* effectName,
 
 void RenderCommon::createPassPipelineEx(RoutinePass& pass, const RoutineUniformBinding* uniforms,
                                         uint32_t uniformCount, const RoutineImageBinding* images,
-                                        uint32_t imageBindingCount)
+                                        uint32_t imageBindingCount, uint32_t boundSetCount)
 {
     ts::Effect& effect = *pass.effect;
+    std::string mismatch = setMismatch(effect, 0, uniforms, uniformCount, images, imageBindingCount);
+    if (mismatch.empty())
+        mismatch = laterSetsMismatch(effect, 1, std::min<uint32_t>(boundSetCount, MaxPassSets));
+    if (refuseUnfitEffect(effect, mismatch))
+        return;
     pass.description = pass.state.describe();
     pass.descriptorLayoutId = effect.getDescriptorSetLayoutId(0);
     effect.allocateDescriptorSets(0, &pass.descriptorSet, 1);
     writeRoutineBindings(renderer->getRegistry()->getDevice(), pass.descriptorSet, uniforms, uniformCount,
                          images, imageBindingCount);
-    pass.dynamicOffsetCount = uniformCount;
-    for (uint32_t i = 0; i < uniformCount && i < 8; ++i)
+    pass.dynamicOffsetCount = std::min<uint32_t>(uniformCount, std::size(pass.dynamicOffsets));
+    for (uint32_t i = 0; i < pass.dynamicOffsetCount; ++i)
         pass.dynamicOffsets[i] = static_cast<uint32_t>(uniforms[i].offset);
+    pass.pipelineSetCount = 0;
+    for (uint32_t set = 0; set < effect.getDescriptorSetCount(); ++set)
+        pass.pipelineSetCount += effect.getBindingCount(set) > 0 ? 1 : 0;
     pass.pipeline = createEffectPipeline(pass.pass, effect, pass.description, gfx::Topology::TriangleList);
 }
 
 void RenderCommon::recordPass(RoutinePass& pass, bool withTexCoords, gfx::DescriptorSet* extraSet) const
 {
     gfx::CommandList* list = gfx::beginRecording(pass.pass);
-    if (pass.pipeline)
+    gfx::DescriptorSet* const sets[MaxPassSets] = {pass.descriptorSet, extraSet};
+    const uint32_t givenSets = extraSet ? 2 : 1;
+    if (pass.pipeline && pass.pipelineSetCount <= givenSets)
     {
         const ts::Mesh& mesh = withTexCoords ? *fullscreenTriangle : *fullscreenTrianglePositions;
-        gfx::DescriptorSet* const sets[] = {pass.descriptorSet, extraSet};
         gfx::Buffer* const vertexBuffer = mesh.getVertexBuffer()->getBuffer();
         gfx::Buffer* const indexBuffer = mesh.getIndexBuffer()->getBuffer();
         const auto indexCount = static_cast<uint32_t>(mesh.getIndexCount());

@@ -18,6 +18,9 @@ class Renderer;
 class RenderCommon
 {
   public:
+    // The sets recordPass binds: the pass's set 0 and the extra set.
+    static constexpr uint32_t MaxPassSets = 2;
+
     explicit RenderCommon(Renderer* renderer);
     ~RenderCommon();
     RenderCommon(const RenderCommon&) = delete;
@@ -44,10 +47,14 @@ class RenderCommon
     // and the pass's uniform buffer at binding 1. A name the registry does not know leaves the pass
     // without a pipeline (after an Error line); it then records nothing.
     void createPassPipeline(RoutinePass& pass, const char* effectName, ts::Sampler* sampler);
-    // pass.effect must be set: set 0 written with these bindings, the pipeline made.
+    // pass.effect must be set: set 0 written with these bindings, the pipeline made. boundSetCount is 2
+    // when execute gives recordPass an extra set (as set 1). An effect whose sets do not take that is
+    // refused with an Error line: the pass gets no pipeline and records nothing.
     void createPassPipelineEx(RoutinePass& pass, const RoutineUniformBinding* uniforms, uint32_t uniformCount,
-                              const RoutineImageBinding* images, uint32_t imageBindingCount);
-    // In execute: one full-screen draw with the pass's set 0 (then extraSet when given).
+                              const RoutineImageBinding* images, uint32_t imageBindingCount,
+                              uint32_t boundSetCount = 1);
+    // In execute: one full-screen draw with the pass's set 0 (then extraSet when given); nothing drawn
+    // when the pipeline takes a set that is not given.
     void recordPass(RoutinePass& pass, bool withTexCoords, gfx::DescriptorSet* extraSet) const;
     // In release. A uniform buffer in a shared pool is left to that pool's owner.
     void destroyPass(RoutinePass& pass);

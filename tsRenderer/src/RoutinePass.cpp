@@ -4,6 +4,130 @@
 #include "Effect.h"
 #include "ResourceRegistry.h"
 #include "Shader.h"
+#include "app/Logger.h"
+
+namespace
+{
+
+const char* descriptorTypeName(uint32_t type)
+{
+    switch (type)
+    {
+    case gfx::DescriptorType::CombinedImageSampler:
+        return "a sampled texture";
+    case gfx::DescriptorType::Sampler:
+        return "a sampler";
+    case gfx::DescriptorType::SampledImage:
+        return "a texture";
+    case gfx::DescriptorType::UniformBufferDynamic:
+        return "a dynamic uniform buffer";
+    case gfx::DescriptorType::UniformBuffer:
+        return "a uniform buffer";
+    case gfx::DescriptorType::StorageBuffer:
+        return "a storage buffer";
+    case gfx::DescriptorType::StorageBufferDynamic:
+        return "a dynamic storage buffer";
+    case gfx::DescriptorType::StorageImage:
+        return "a storage image";
+    default:
+        return "an unknown binding";
+    }
+}
+
+std::string bindingMismatch(uint64_t set, uint32_t binding, const std::string& why)
+{
+    return "set " + std::to_string(set) + " binding " + std::to_string(binding) + " " + why;
+}
+
+} // namespace
+
+std::string setMismatch(const ts::Effect& effect, uint64_t set, const RoutineUniformBinding* uniforms,
+                        uint32_t uniformCount, const RoutineImageBinding* images, uint32_t imageBindingCount)
+{
+    const gfx::DescriptorBinding* declared = nullptr;
+    uint64_t declaredCount = 0;
+    effect.getBindings(set, &declared, &declaredCount);
+    const auto find = [&](uint32_t binding) -> const gfx::DescriptorBinding*
+    {
+        for (uint64_t i = 0; i < declaredCount; ++i)
+            if (declared[i].binding == binding)
+                return &declared[i];
+        return nullptr;
+    };
+    for (uint32_t u = 0; u < uniformCount; ++u)
+    {
+        const RoutineUniformBinding& uniform = uniforms[u];
+        const gfx::DescriptorBinding* d = find(uniform.binding);
+        if (!d)
+            return bindingMismatch(set, uniform.binding,
+                                   std::string("is missing, the pipeline gives ") +
+                                       descriptorTypeName(uniform.descriptorType));
+        if (d->type != uniform.descriptorType)
+            return bindingMismatch(set, uniform.binding,
+                                   std::string("is ") + descriptorTypeName(d->type) + ", the pipeline gives " +
+                                       descriptorTypeName(uniform.descriptorType));
+    }
+    for (uint32_t i = 0; i < imageBindingCount; ++i)
+    {
+        const RoutineImageBinding& image = images[i];
+        const gfx::DescriptorBinding* d = find(image.binding);
+        const uint64_t count = image.firstElement + image.images.size();
+        if (!d || !gfx::DescriptorType::usesImageViews(d->type))
+            return bindingMismatch(set, image.binding,
+                                   std::string("is ") + (d ? descriptorTypeName(d->type) : "missing") +
+                                       ", the pipeline gives textures");
+        if (d->count != count)
+            return bindingMismatch(set, image.binding,
+                                   "holds " + std::to_string(d->count) + " textures, the pipeline gives " +
+                                       std::to_string(count));
+    }
+    for (uint64_t i = 0; i < declaredCount; ++i)
+    {
+        const uint32_t binding = declared[i].binding;
+        bool written = false;
+        for (uint32_t u = 0; u < uniformCount; ++u)
+            written = written || uniforms[u].binding == binding;
+        for (uint32_t m = 0; m < imageBindingCount; ++m)
+            written = written || images[m].binding == binding;
+        if (!written)
+            return bindingMismatch(set, binding,
+                                   std::string("(") + descriptorTypeName(declared[i].type) +
+                                       ") is not given by the pipeline");
+    }
+    return {};
+}
+
+std::string laterSetsMismatch(const ts::Effect& effect, uint64_t firstSet, uint32_t boundSetCount)
+{
+    for (uint64_t set = firstSet; set < effect.getDescriptorSetCount(); ++set)
+    {
+        const gfx::DescriptorBinding* declared = nullptr;
+        uint64_t declaredCount = 0;
+        effect.getBindings(set, &declared, &declaredCount);
+        if (declaredCount == 0)
+            continue;
+        if (set >= boundSetCount)
+            return "set " + std::to_string(set) + " (binding " + std::to_string(declared[0].binding) + ", " +
+                   descriptorTypeName(declared[0].type) + ") is not given by the pipeline";
+        for (uint64_t i = 0; i < declaredCount; ++i)
+            if (gfx::DescriptorType::isDynamic(declared[i].type))
+                return bindingMismatch(set, declared[i].binding,
+                                       std::string("is ") + descriptorTypeName(declared[i].type) +
+                                           ", the pipeline gives no offset for it");
+    }
+    return {};
+}
+
+bool refuseUnfitEffect(const ts::Effect& effect, const std::string& why)
+{
+    if (why.empty())
+        return false;
+    Logger::instance().log(LogLevel::Error, 2048,
+                           "The scene package's effect \"%s\" does not fit this render pipeline (%s): "
+                           "what it draws is left out.",
+                           effect.getRegistry()->getEffectName(&effect).c_str(), why.c_str());
+    return true;
+}
 
 RoutinePassState RoutinePassState::fullscreenDefaults(uint32_t width, uint32_t height,
                                                       uint32_t attachmentCount, const BlendState* states)

@@ -8,6 +8,7 @@
 #include "gfx/Gfx.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ts
@@ -89,6 +90,7 @@ struct RoutinePass
     gfx::GraphicsPipelineDesc description{};
     uint32_t dynamicOffsets[8] = {};
     uint32_t dynamicOffsetCount = 0;
+    uint32_t pipelineSetCount = 0;        // the descriptor sets the pipeline takes at a draw
     gfx::Buffer* uniformBuffer = nullptr; // per-frame ring buffer, or null
     ts::ResourcePool* ownPool = nullptr;  // the pool made for uniformBuffer when the desc gave none
     uint32_t uniformSize = 0;
@@ -115,6 +117,22 @@ struct RoutineImageBinding
     uint32_t firstElement = 0;
     std::vector<RoutineImage> images;
 };
+
+// A package's effects are made for the chain they are drawn with; one made for another chain must be
+// refused before anything is written into its sets or bound with them, since a descriptor left
+// unwritten or written with the wrong kind, or a set the pipeline expects but nobody binds, brings the
+// device down. Each check says why the effect does not fit ("set 0 binding 2 is ..."), or is empty.
+
+// A set against what a routine writes into it: every uniform binding with its own kind, every image
+// binding as textures of the same array size, and nothing declared that the routine does not write.
+std::string setMismatch(const ts::Effect& effect, uint64_t set, const RoutineUniformBinding* uniforms,
+                        uint32_t uniformCount, const RoutineImageBinding* images, uint32_t imageBindingCount);
+// The sets from firstSet on, which the routine does not write, against the boundSetCount sets (from
+// set 0) a draw binds: a set past those with bindings is refused, and so is a dynamic buffer in a
+// bound one (the routine gives no offset for it).
+std::string laterSetsMismatch(const ts::Effect& effect, uint64_t firstSet, uint32_t boundSetCount);
+// True, after one Error line naming the effect and why, when why is not empty.
+bool refuseUnfitEffect(const ts::Effect& effect, const std::string& why);
 
 // Writes the uniform bindings (in order), then the image bindings, into the set in one call.
 void writeRoutineBindings(gfx::Device* device, gfx::DescriptorSet* set, const RoutineUniformBinding* uniforms,

@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -40,6 +42,13 @@ class RenderCommonTest : public ::testing::Test
     // A full-screen effect: image at set 0 binding 0, dynamic uniforms at binding 1.
     ts::Effect* makeEffect(const char* name)
     {
+        return makeEffect(name, {{{gfx::DescriptorType::CombinedImageSampler, gfx::ShaderStage::Fragment, 1, 0, 0},
+                                  {gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Fragment, 1, 1, 0}}});
+    }
+
+    // An effect of these sets, each a list of bindings.
+    ts::Effect* makeEffect(const char* name, const std::vector<std::vector<gfx::DescriptorBinding>>& sets)
+    {
         const uint32_t code[] = {0x07230203, 0x00010000};
         shader = registry.createShader(code, sizeof(code));
         effect = registry.createEffect(name);
@@ -47,12 +56,14 @@ class RenderCommonTest : public ::testing::Test
         effect->setShader(gfx::ShaderStage::Fragment, shader.get(), nullptr);
         const uint32_t layout[] = {gfx::PixelFormat::R32G32B32Float, gfx::PixelFormat::R32G32Float};
         effect->setVertexLayout(layout, 2);
-        const gfx::DescriptorBinding set0[] = {
-            {gfx::DescriptorType::CombinedImageSampler, gfx::ShaderStage::Fragment, 1, 0, 0},
-            {gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Fragment, 1, 1, 0}};
-        const gfx::DescriptorBinding* sets[] = {set0};
-        const uint64_t counts[] = {2};
-        effect->setDescriptorSetLayouts(1, counts, sets);
+        std::vector<const gfx::DescriptorBinding*> records;
+        std::vector<uint64_t> counts;
+        for (const std::vector<gfx::DescriptorBinding>& set : sets)
+        {
+            records.push_back(set.data());
+            counts.push_back(set.size());
+        }
+        effect->setDescriptorSetLayouts(sets.size(), counts.data(), records.data());
         return effect.get();
     }
 
@@ -227,6 +238,162 @@ TEST_F(RenderCommonTest, APassPipelineBindsItsInputAndUniformsAndDrawsOneTriangl
     }
     for (RoutinePass* p : {&source, &pass, &missing})
         common->destroyPass(*p);
+}
+
+// A package's full-screen effect made for another chain: its sets do not take what the pass binds.
+// The effect is refused with one Error line, the pass keeps no pipeline and no set, and its recording
+// stays valid with nothing drawn.
+gfx::DescriptorBinding declared(uint32_t binding, uint32_t type, uint32_t count = 1)
+{
+    return {type, gfx::ShaderStage::Fragment, count, binding, 0};
+}
+
+struct UnfitCase
+{
+    const char* name;
+    std::vector<std::vector<gfx::DescriptorBinding>> layout;
+    bool extraSet; // the pass binds a set of the routine's own as set 1 (as the sky does)
+    const char* refusal;
+};
+
+void PrintTo(const UnfitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RenderCommonUnfitEffect : public RenderCommonTest, public ::testing::WithParamInterface<UnfitCase>
+{
+};
+
+TEST_P(RenderCommonUnfitEffect, IsRefusedAndThePassDrawsNothing)
+{
+    const UnfitCase& c = GetParam();
+    makeEffect("unfit", c.layout);
+    const uint32_t format = gfx::PixelFormat::R8G8B8A8Unorm;
+    RoutinePass source, pass;
+    common->createPass(source, RoutinePassDesc{stage, &format, 1, 8, 8, nullptr, 0}, 0, false);
+    common->createPass(pass, RoutinePassDesc{stage, &format, 1, 8, 8, nullptr, 48}, 1, false);
+    gfx::setInputAttachment(pass.pass, 1, gfx::getOutputAttachment(source.pass, 0));
+    ASSERT_TRUE(gfx::compileRenderGraph(graph));
+
+    testing::internal::CaptureStdout();
+    if (c.extraSet)
+    {
+        // What createPassPipeline binds, with the extra set on top.
+        pass.effect = effect.get();
+        RoutineImageBinding image;
+        image.images.push_back(RoutineImage{gfx::getAttachmentImage(pass.pass, 1).view,
+                                            common->getDefaultSampler()->getSampler()});
+        const RoutineUniformBinding uniform{1, pass.uniformBuffer, pass.uniformSize, 0,
+                                            gfx::DescriptorType::UniformBufferDynamic};
+        common->createPassPipelineEx(pass, &uniform, 1, &image, 1, 2);
+    }
+    else
+        common->createPassPipeline(pass, "unfit", common->getDefaultSampler());
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string line = std::string("[ERROR] The scene package's effect \"unfit\" does not fit this "
+                                         "render pipeline (") +
+                             c.refusal + "): what it draws is left out.\n";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("[ERROR]"), log.rfind("[ERROR]")) << "one line: " << log;
+    EXPECT_EQ(pass.pipeline, nullptr);
+    EXPECT_EQ(pass.descriptorSet, nullptr);
+
+    gfx::DescriptorSet* extra = nullptr;
+    if (c.extraSet && effect->getBindingCount(1) > 0)
+        effect->allocateDescriptorSets(1, &extra, 1);
+    backend.beginFrame();
+    backend.clearCalls();
+    common->recordPass(pass, true, extra);
+    EXPECT_EQ(backend.countCalls("recordDraws"), 0u);
+    EXPECT_EQ(backend.countCalls("executeRecording"), 1u);
+    EXPECT_TRUE(static_cast<gfxtest::RecordingGraphicsPass*>(pass.pass)->executed.empty());
+    backend.endFrame();
+    if (extra)
+        effect->freeDescriptorSets(1, &extra, 1);
+    common->destroyPass(source);
+    common->destroyPass(pass);
+}
+
+using gfx::DescriptorType::CombinedImageSampler;
+using gfx::DescriptorType::StorageBuffer;
+using gfx::DescriptorType::UniformBufferDynamic;
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RenderCommonUnfitEffect,
+    ::testing::Values(
+        UnfitCase{"UniformsWhereThePassGivesItsInput",
+                  {{declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic)}},
+                  false,
+                  "set 0 binding 0 is a dynamic uniform buffer, the pipeline gives textures"},
+        UnfitCase{"ATextureWhereThePassGivesUniforms",
+                  {{declared(0, CombinedImageSampler), declared(1, CombinedImageSampler)}},
+                  false,
+                  "set 0 binding 1 is a sampled texture, the pipeline gives a dynamic uniform buffer"},
+        UnfitCase{"PlainStorageWhereThePassGivesUniforms",
+                  {{declared(0, CombinedImageSampler), declared(1, StorageBuffer)}},
+                  false,
+                  "set 0 binding 1 is a storage buffer, the pipeline gives a dynamic uniform buffer"},
+        UnfitCase{"AnArrayOfInputs",
+                  {{declared(0, CombinedImageSampler, 4), declared(1, UniformBufferDynamic)}},
+                  false,
+                  "set 0 binding 0 holds 4 textures, the pipeline gives 1"},
+        UnfitCase{"ABindingThePassDoesNotGive",
+                  {{declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic),
+                    declared(2, CombinedImageSampler)}},
+                  false,
+                  "set 0 binding 2 (a sampled texture) is not given by the pipeline"},
+        UnfitCase{"AnEmptySetZero",
+                  {{}, {declared(0, CombinedImageSampler)}},
+                  false,
+                  "set 0 binding 1 is missing, the pipeline gives a dynamic uniform buffer"},
+        UnfitCase{"ASecondSetThePassDoesNotBind",
+                  {{declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic)},
+                   {declared(0, CombinedImageSampler)}},
+                  false,
+                  "set 1 (binding 0, a sampled texture) is not given by the pipeline"},
+        UnfitCase{"AThirdSetPastTheTwoARecordBinds",
+                  {{declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic)},
+                   {declared(0, CombinedImageSampler)},
+                   {declared(3, UniformBufferDynamic)}},
+                  true,
+                  "set 2 (binding 3, a dynamic uniform buffer) is not given by the pipeline"},
+        UnfitCase{"ADynamicBufferInTheExtraSet",
+                  {{declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic)},
+                   {declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic)}},
+                  true,
+                  "set 1 binding 1 is a dynamic uniform buffer, the pipeline gives no offset for it"}),
+    [](const ::testing::TestParamInfo<UnfitCase>& param) { return param.param.name; });
+
+// A pass whose effect takes the extra set draws with both sets, and nothing when the set is not given
+// (the draw would bind a set nobody holds).
+TEST_F(RenderCommonTest, APassTakingTheExtraSetDrawsOnlyWithIt)
+{
+    makeEffect("withOwnSet", {{declared(0, UniformBufferDynamic)}, {declared(0, CombinedImageSampler)}});
+    const uint32_t format = gfx::PixelFormat::R8G8B8A8Unorm;
+    RoutinePass pass;
+    common->createPass(pass, RoutinePassDesc{stage, &format, 1, 8, 8, nullptr, 64}, 0, false);
+    ASSERT_TRUE(gfx::compileRenderGraph(graph));
+    pass.effect = effect.get();
+    const RoutineUniformBinding uniform{0, pass.uniformBuffer, 64, 0, gfx::DescriptorType::UniformBufferDynamic};
+    common->createPassPipelineEx(pass, &uniform, 1, nullptr, 0, 2);
+    ASSERT_NE(pass.pipeline, nullptr);
+    EXPECT_EQ(pass.pipeline->setLayouts.size(), 2u);
+    gfx::DescriptorSet* own = nullptr;
+    effect->allocateDescriptorSets(1, &own, 1);
+
+    auto* recorded = static_cast<gfxtest::RecordingGraphicsPass*>(pass.pass);
+    backend.beginFrame();
+    common->recordPass(pass, false, own);
+    ASSERT_EQ(recorded->executed.size(), 1u);
+    EXPECT_EQ(recorded->executed[0].sets, (std::vector<gfx::DescriptorSet*>{pass.descriptorSet, own}));
+    backend.endFrame();
+    backend.beginFrame();
+    common->recordPass(pass, false, nullptr);
+    EXPECT_TRUE(recorded->executed.empty());
+    backend.endFrame();
+    effect->freeDescriptorSets(1, &own, 1);
+    common->destroyPass(pass);
 }
 
 } // namespace

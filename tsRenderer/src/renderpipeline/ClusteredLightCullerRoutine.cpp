@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -159,9 +160,6 @@ void ClusteredLightCullerRoutine::createPipelines(SharedDataMap& sharedData)
         return;
     }
     auto* technique = static_cast<SharedTechniqueData*>(sharedData.at(sinkSharedCommonTechniqueData()));
-    createPipeline();
-
-    effect->allocateDescriptorSets(0, &descriptorSet, 1);
     const gfx::AttachmentDesc clusters = gfx::getAttachmentDesc(computePass, 0);
     const uint32_t lightType =
         uniformLights ? gfx::DescriptorType::UniformBufferDynamic : gfx::DescriptorType::StorageBufferDynamic;
@@ -172,6 +170,18 @@ void ClusteredLightCullerRoutine::createPipelines(SharedDataMap& sharedData)
         {3, clusters.buffer.buffer, clusters.buffer.size, clusters.buffer.offset,
          gfx::DescriptorType::StorageBufferDynamic},
     };
+    // The dispatch binds set 0 alone. A refused effect leaves the routine without a pipeline, as a
+    // missing one does: it records nothing.
+    std::string mismatch = setMismatch(*effect, 0, bindings, 4, nullptr, 0);
+    if (mismatch.empty())
+        mismatch = laterSetsMismatch(*effect, 1, 1);
+    if (refuseUnfitEffect(*effect, mismatch))
+    {
+        effect = nullptr;
+        return;
+    }
+    createPipeline();
+    effect->allocateDescriptorSets(0, &descriptorSet, 1);
     writeRoutineBindings(registry->getDevice(), descriptorSet, bindings, 4, nullptr, 0);
     std::fill(std::begin(dynamicOffsets), std::end(dynamicOffsets), 0u);
 }

@@ -2,6 +2,17 @@
 
 #include "Effect.h"
 #include "ResourceRegistry.h"
+#include "RoutinePass.h"
+
+std::string objectSetMismatch(const ts::Effect& effect)
+{
+    if (effect.getBindingCount(1) == 0)
+        return laterSetsMismatch(effect, 2, 3);
+    const RoutineUniformBinding records[2] = {{0, nullptr, 0, 0, gfx::DescriptorType::UniformBufferDynamic},
+                                              {1, nullptr, 0, 0, gfx::DescriptorType::UniformBufferDynamic}};
+    std::string mismatch = setMismatch(effect, 1, records, 2, nullptr, 0);
+    return mismatch.empty() ? laterSetsMismatch(effect, 2, 3) : mismatch;
+}
 
 void makeObjectSets(ts::ResourceRegistry* registry, const RenderSet& set, uint64_t view,
                     const RenderBatch* batches, uint64_t batchCount, ObjectSetMap& objectSets)
@@ -21,7 +32,8 @@ void makeObjectSets(ts::ResourceRegistry* registry, const UniformRecordBuffer& i
         if (it != objectSets.end() && it->second)
             continue;
         gfx::DescriptorSet* objectSet = nullptr;
-        if (effect->getBindingCount(1) > 0)
+        // An effect that does not fit is refused when its draws are recorded.
+        if (effect->getBindingCount(1) > 0 && objectSetMismatch(*effect).empty())
         {
             effect->allocateDescriptorSets(1, &objectSet, 1);
             const uint64_t offset = 0;

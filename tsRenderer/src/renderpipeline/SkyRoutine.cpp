@@ -40,7 +40,8 @@ void SkyRoutine::createPipelines(SharedDataMap&)
     pass.effect = material->getEffect();
     const RoutineUniformBinding uniform{0, pass.uniformBuffer, UniformSize, 0,
                                         gfx::DescriptorType::UniformBufferDynamic};
-    common().createPassPipelineEx(pass, &uniform, 1, nullptr, 0);
+    // The material's own set, when it has one, is bound as set 1 (execute).
+    common().createPassPipelineEx(pass, &uniform, 1, nullptr, 0, material->getDescriptorSet(1) ? 2 : 1);
 }
 
 void SkyRoutine::release()

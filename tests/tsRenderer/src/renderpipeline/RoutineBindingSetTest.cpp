@@ -1,4 +1,4 @@
-// An effect's set 0 against what a geometry routine writes into it: a package made for another chain
+// An effect's sets against what a geometry routine writes into them: a package made for another chain
 // (lights in uniform buffers where the chain gives storage buffers, one shadow map where it gives
 // four, a binding the chain does not give) is refused with one Error line naming the effect, instead
 // of a descriptor written with the wrong kind or left unwritten.
@@ -32,6 +32,7 @@ struct Case
     const char* name;
     std::vector<gfx::DescriptorBinding> setZero;
     const char* refusal;
+    std::vector<std::vector<gfx::DescriptorBinding>> laterSets = {}; // sets 1 and 2, when declared
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -42,12 +43,18 @@ void PrintTo(const Case& c, std::ostream* out)
 class RoutineBindingSetFit : public ::testing::TestWithParam<Case>
 {
   protected:
-    ts::ResourceRef<ts::Effect> makeEffect(const std::vector<gfx::DescriptorBinding>& setZero)
+    ts::ResourceRef<ts::Effect> makeEffect(const std::vector<gfx::DescriptorBinding>& setZero,
+                                           const std::vector<std::vector<gfx::DescriptorBinding>>& laterSets = {})
     {
         ts::ResourceRef<ts::Effect> effect = registry.createEffect("litSurface");
-        const gfx::DescriptorBinding* sets[] = {setZero.data()};
-        const uint64_t counts[] = {setZero.size()};
-        effect->setDescriptorSetLayouts(1, counts, sets);
+        std::vector<const gfx::DescriptorBinding*> sets = {setZero.data()};
+        std::vector<uint64_t> counts = {setZero.size()};
+        for (const std::vector<gfx::DescriptorBinding>& set : laterSets)
+        {
+            sets.push_back(set.data());
+            counts.push_back(set.size());
+        }
+        effect->setDescriptorSetLayouts(sets.size(), counts.data(), sets.data());
         return effect;
     }
 
@@ -61,7 +68,7 @@ class RoutineBindingSetFit : public ::testing::TestWithParam<Case>
 TEST_P(RoutineBindingSetFit, RefusesAnEffectWhoseSetZeroDoesNotTakeTheRoutinesBindings)
 {
     const Case& c = GetParam();
-    ts::ResourceRef<ts::Effect> effect = makeEffect(c.setZero);
+    ts::ResourceRef<ts::Effect> effect = makeEffect(c.setZero, c.laterSets);
     RoutineBindingSet bindings;
     bindings.registry = &registry;
     bindings.uniformBindings = {{0, nullptr, 260, 0, UniformBufferDynamic},
@@ -77,7 +84,7 @@ TEST_P(RoutineBindingSetFit, RefusesAnEffectWhoseSetZeroDoesNotTakeTheRoutinesBi
     EXPECT_EQ(again, nullptr);
     const std::string line =
         std::string("[ERROR] The scene package's effect \"litSurface\" does not fit this "
-                    "render pipeline (set 0 ") +
+                    "render pipeline (") +
         c.refusal + "): what it draws is left out.\n";
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find("[ERROR]"), log.rfind("[ERROR]")) << "one line per effect: " << log;
@@ -116,28 +123,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UniformLightsWhereTheChainGivesStorage",
              {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
               declared(2, UniformBufferDynamic), declared(6, CombinedImageSampler, 2)},
-             "binding 2 is a dynamic uniform buffer, the pipeline gives a dynamic storage buffer"},
+             "set 0 binding 2 is a dynamic uniform buffer, the pipeline gives a dynamic storage buffer"},
         Case{"PlainStorageWhereTheChainGivesDynamic",
              {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
               declared(2, StorageBuffer), declared(6, CombinedImageSampler, 2)},
-             "binding 2 is a storage buffer, the pipeline gives a dynamic storage buffer"},
+             "set 0 binding 2 is a storage buffer, the pipeline gives a dynamic storage buffer"},
         Case{"FewerShadowMaps",
              {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
               declared(2, StorageBufferDynamic), declared(6, CombinedImageSampler, 1)},
-             "binding 6 holds 1 textures, the pipeline gives 2"},
+             "set 0 binding 6 holds 1 textures, the pipeline gives 2"},
         Case{"BufferWhereTheChainGivesTextures",
              {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
               declared(2, StorageBufferDynamic), declared(6, StorageBufferDynamic)},
-             "binding 6 is a dynamic storage buffer, the pipeline gives textures"},
+             "set 0 binding 6 is a dynamic storage buffer, the pipeline gives textures"},
         Case{"NoLightRecords",
              {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
               declared(6, CombinedImageSampler, 2)},
-             "binding 2 is missing, the pipeline gives a dynamic storage buffer"},
+             "set 0 binding 2 is missing, the pipeline gives a dynamic storage buffer"},
         Case{"ABindingTheChainDoesNotGive",
              {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
               declared(2, StorageBufferDynamic), declared(3, StorageBufferDynamic),
               declared(6, CombinedImageSampler, 2)},
-             "binding 3 (a dynamic storage buffer) is not given by the pipeline"}),
+             "set 0 binding 3 (a dynamic storage buffer) is not given by the pipeline"},
+        // Set 1 takes the object records, set 2 is the material's own (bound without offsets).
+        Case{"ATextureWhereTheObjectRecordsGo",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(2, StorageBufferDynamic), declared(6, CombinedImageSampler, 2)},
+             "set 1 binding 0 is a sampled texture, the pipeline gives a dynamic uniform buffer",
+             {{declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic)}}},
+        Case{"ADynamicBufferInTheMaterialsSet",
+             {declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic),
+              declared(2, StorageBufferDynamic), declared(6, CombinedImageSampler, 2)},
+             "set 2 binding 0 is a dynamic uniform buffer, the pipeline gives no offset for it",
+             {{declared(0, UniformBufferDynamic), declared(1, UniformBufferDynamic)},
+              {declared(0, UniformBufferDynamic)}}}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 } // namespace
