@@ -33,7 +33,7 @@ template <typename T> void removeFirst(std::vector<T*>& list, SceneNode* node)
 }
 
 // Whether the effect has the set-2, binding-0 texture the foliage pass materials write; effects
-// come from the package, so a layout without it is possible.
+// come from the package, so a layout without it (or with another kind of binding there) is possible.
 bool takesFoliageTexture(const ts::Effect* effect)
 {
     if (!effect || effect->getDescriptorSetCount() <= 2)
@@ -43,7 +43,7 @@ bool takesFoliageTexture(const ts::Effect* effect)
     effect->getBindings(2, &records, &count);
     for (uint64_t i = 0; i < count; ++i)
         if (records[i].binding == 0)
-            return true;
+            return gfx::DescriptorType::usesImageViews(records[i].type) && records[i].count == 1;
     return false;
 }
 

@@ -66,6 +66,9 @@ std::string setMismatch(const ts::Effect& effect, uint64_t set, const RoutineUni
             return bindingMismatch(set, uniform.binding,
                                    std::string("is ") + descriptorTypeName(d->type) + ", the pipeline gives " +
                                        descriptorTypeName(uniform.descriptorType));
+        if (d->count != 1) // the routine writes one buffer and gives one offset
+            return bindingMismatch(set, uniform.binding,
+                                   "holds " + std::to_string(d->count) + " buffers, the pipeline gives 1");
     }
     for (uint32_t i = 0; i < imageBindingCount; ++i)
     {

@@ -185,6 +185,24 @@ TEST_F(ScenarioTest, FoliageWithoutATextureGetsNoPassMaterials)
     EXPECT_EQ(materialsOf(0), std::vector<ts::Material*>{foliage.get()});
 }
 
+// A package whose foliage pass effects hold a buffer at set 2, binding 0 gets no pass materials: the
+// texture write would not fit that binding.
+TEST_F(ScenarioTest, FoliagePassEffectsWithABufferWhereTheTextureGoesGetNoPassMaterials)
+{
+    gfx::Sampler* samplers[] = {sampler->getSampler()};
+    gfx::ImageView* views[] = {view};
+    const gfx::DescriptorWrite write{nullptr, samplers, views, 1, 0, 0, nullptr, nullptr};
+    foliage->updateDescriptorSet(0, &write, 1);
+    const gfx::DescriptorBinding buffer[] = {{gfx::DescriptorType::UniformBufferDynamic, 16, 1, 0, 0}};
+    const gfx::DescriptorBinding* sets[] = {nullptr, nullptr, buffer};
+    const uint64_t counts[] = {0, 0, 1};
+    shadowCasterFoliage->setDescriptorSetLayouts(3, counts, sets);
+    zPrePassFoliage->setDescriptorSetLayouts(3, counts, sets);
+    addMesh({foliage->getId()});
+    ASSERT_TRUE(scenario->init());
+    EXPECT_EQ(materialsOf(0), std::vector<ts::Material*>{foliage.get()});
+}
+
 TEST_F(ScenarioTest, OnlyTheFirstDirectionalLightCastsShadows)
 {
     LightNode* point = addLight(0);

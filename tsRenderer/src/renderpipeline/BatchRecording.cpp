@@ -30,13 +30,25 @@ void recordBatches(RenderSet& set, RenderSetBatcher& batcher, BatchRecordingStat
             base += batch.count;
             continue;
         }
+        // An indirect batch draws its records in order, so an element that cannot be drawn leaves the
+        // whole batch out.
+        const auto holdsItsSet = [&](uint64_t i)
+        { return materialHoldsItsSet(set.elementOf(batch.handles[i]), *effect); };
+        bool everyHoldsItsSet = true;
+        for (uint64_t i = 0; indirect && i < batch.count; ++i)
+            everyHoldsItsSet = everyHoldsItsSet && holdsItsSet(i);
+        if (!everyHoldsItsSet)
+        {
+            base += batch.count;
+            continue;
+        }
         auto objectSet = state.objectSets.find(effect);
         gfx::DescriptorSet* object = objectSet == state.objectSets.end() ? nullptr : objectSet->second;
         lists.clear();
         lists.reserve(batch.count);
         for (uint64_t i = 0; i < batch.count; ++i)
         {
-            if (!indirect && state.visibility[base + i] == 0)
+            if (!indirect && (state.visibility[base + i] == 0 || !holdsItsSet(i)))
                 continue;
             const RenderElement& element = set.elementOf(batch.handles[i]);
             lists.append(element, *binding, object, items, views,

@@ -21,6 +21,11 @@ RoutineBindingSet& chooseBindingSet(const DrawContext& context, ts::Effect* effe
     return *context.bindingSets[1];
 }
 
+bool materialHoldsItsSet(const RenderElement& element, const ts::Effect& effect)
+{
+    return effect.getBindingCount(2) == 0 || element.material->getDescriptorSet(2) != nullptr;
+}
+
 void DrawCallLists::clear()
 {
     indexCounts.clear();

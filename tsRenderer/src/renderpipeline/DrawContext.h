@@ -36,6 +36,10 @@ struct DrawContext
 // b + 1 the technique set, b + 3 or b + 4 the light set, anything else the full set.
 RoutineBindingSet& chooseBindingSet(const DrawContext& context, ts::Effect* effect);
 
+// Whether the element's material holds its own set (set 2) when the effect declares one: a draw
+// without it would bind fewer sets than the effect's pipeline takes, so it is left out.
+bool materialHoldsItsSet(const RenderElement& element, const ts::Effect& effect);
+
 // The visible bit and the view's bit.
 inline bool isVisibleInView(const RenderElement& element, uint64_t view)
 {

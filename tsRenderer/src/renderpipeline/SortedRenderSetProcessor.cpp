@@ -102,7 +102,7 @@ void SortedRenderSetProcessor::recordGroups(gfx::CommandList* recording, const D
         {
             RoutineEffectBinding* binding =
                 chooseBindingSet(context, drawEntry->effect).getEffectBinding(drawEntry->effect);
-            if (!binding) // an effect that does not fit the routine's bindings
+            if (!binding || !materialHoldsItsSet(*drawEntry->element, *drawEntry->effect))
                 continue;
             if (!drawEntry->pipeline)
                 drawEntry->pipeline =

@@ -69,8 +69,9 @@ class ProcessorTest : public ::testing::Test
         registry.destroyResourcePool(meshPool);
     }
 
-    // An effect with setZeroBindings uniform buffers at set 0 and the object set at set 1.
-    ts::Effect* effect(uint32_t setZeroBindings)
+    // An effect with setZeroBindings uniform buffers at set 0 and the object set at set 1 (and a texture
+    // of the material's at set 2 when withMaterialSet).
+    ts::Effect* effect(uint32_t setZeroBindings, bool withMaterialSet = false)
     {
         ts::ResourceRef<ts::Effect> made = registry.createEffect();
         made->setShader(gfx::ShaderStage::Vertex, shader.get(), nullptr);
@@ -83,9 +84,11 @@ class ProcessorTest : public ::testing::Test
         const gfx::DescriptorBinding set1[] = {
             {gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Vertex, 1, 0, 0},
             {gfx::DescriptorType::UniformBufferDynamic, gfx::ShaderStage::Vertex, 1, 1, 0}};
-        const gfx::DescriptorBinding* sets[] = {set0.data(), set1};
-        const uint64_t counts[] = {set0.size(), 2};
-        made->setDescriptorSetLayouts(2, counts, sets);
+        const gfx::DescriptorBinding set2[] = {
+            {gfx::DescriptorType::CombinedImageSampler, gfx::ShaderStage::Fragment, 1, 0, 0}};
+        const gfx::DescriptorBinding* sets[] = {set0.data(), set1, set2};
+        const uint64_t counts[] = {set0.size(), 2, 1};
+        made->setDescriptorSetLayouts(withMaterialSet ? 3 : 2, counts, sets);
         effects.push_back(made);
         return made.get();
     }
@@ -344,6 +347,60 @@ TEST_F(ProcessorTest, AnIndirectSetKeepsItsRecordingUntilItsElementsChange)
         backend.endFrame();
     }
     EXPECT_EQ(backend.countCalls("freeRecording"), 1u);
+    processor.removeRenderSets(1, list, &registry);
+}
+
+// A material without the set its effect declares at set 2 (a package's shared pass material given an
+// effect that samples a texture there) is left out: its draw would bind fewer sets than the pipeline
+// takes. Drawn one by one only that element is left out; an indirect batch draws its records in
+// order, so the whole batch is.
+TEST_F(ProcessorTest, AMaterialWithoutTheSetItsEffectDeclaresIsNotDrawn)
+{
+    ts::Effect* textured = effect(1, true);
+    ts::Mesh* quad = mesh(gfx::Topology::TriangleList);
+    makeAllocated();
+    ts::Material* holding = material(textured);
+    gfx::DescriptorSet* own = nullptr;
+    textured->allocateDescriptorSets(2, &own, 1);
+    holding->setDescriptorSet(2, own, false);
+    ts::Material* lacking = material(textured);
+    const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
+
+    for (uint32_t flags : {0u, BatchedRenderSetProcessor::IndirectFlag})
+    {
+        SCOPED_TRACE(flags ? "indirect" : "direct");
+        RenderSet& set = renderSet(1, flags);
+        add(set, quad, holding, -1.0f, kVisibleInView0);
+        add(set, quad, lacking, -2.0f, kVisibleInView0);
+        BatchedRenderSetProcessor processor(16, true);
+        processor.setPass(pass);
+        RenderSet* list[] = {&set};
+        processor.addRenderSets(1, list, &registry);
+        processor.updateObjectDescriptorSets(&registry);
+        backend.beginFrame();
+        processor.execute(context());
+        ASSERT_EQ(executed.size(), flags ? 0u : 1u);
+        if (!flags)
+        {
+            EXPECT_EQ(executed[0].sets.back(), own);
+        }
+        backend.endFrame();
+        processor.removeRenderSets(1, list, &registry);
+    }
+
+    RenderSet& sorted = renderSet(2);
+    add(sorted, quad, holding, -1.0f, kVisibleInView0);
+    add(sorted, quad, lacking, -2.0f, kVisibleInView0);
+    SortedRenderSetProcessor processor(8);
+    RenderSet* list[] = {&sorted};
+    processor.addRenderSets(1, list, &registry);
+    processor.updateObjectDescriptorSets(&registry);
+    backend.beginFrame();
+    const float camera[3] = {0, 0, 0}, forward[3] = {0, 0, -1};
+    processor.execute(context(), camera, forward);
+    ASSERT_EQ(executed.size(), 1u);
+    EXPECT_EQ(executed[0].sets.back(), own);
+    backend.endFrame();
     processor.removeRenderSets(1, list, &registry);
 }
 
