@@ -19,12 +19,15 @@ void main()
     vec4 near = texture(nearLayer, texCoord);
     vec4 far = texture(farLayer, texCoord);
     float count = 1.0;
-    for (uint i = 0u; i < fill.recordCount && i < 8u; ++i)
+    // Always eight taps, those past the kernel's records weighted 0: with the kernel's own count as
+    // the loop bound, lavapipe kept memory of every frame this pass ran (tens of megabytes a second).
+    for (uint i = 0u; i < 8u; ++i)
     {
         vec4 record = fill.kernel[i];
-        near += texture(nearLayer, texCoord + record.xy) + texture(nearLayer, texCoord + record.zw);
-        far += texture(farLayer, texCoord + record.xy) + texture(farLayer, texCoord + record.zw);
-        count += 2.0;
+        float on = i < fill.recordCount ? 1.0 : 0.0;
+        near += (texture(nearLayer, texCoord + record.xy) + texture(nearLayer, texCoord + record.zw)) * on;
+        far += (texture(farLayer, texCoord + record.xy) + texture(farLayer, texCoord + record.zw)) * on;
+        count += 2.0 * on;
     }
     outNear = near / count;
     outFar = far / count;
