@@ -6,6 +6,8 @@
 #include "Shader.h"
 #include "app/Logger.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -83,6 +85,14 @@ std::string setMismatch(const ts::Effect& effect, uint64_t set, const RoutineUni
             return bindingMismatch(set, image.binding,
                                    "holds " + std::to_string(d->count) + " textures, the pipeline gives " +
                                        std::to_string(count));
+        // Images the routine gives without a sampler (read and written in place) leave a binding
+        // that samples through one without it.
+        const bool unsampled = std::any_of(image.images.begin(), image.images.end(),
+                                           [](const RoutineImage& given) { return !given.sampler; });
+        if (unsampled && gfx::DescriptorType::usesSamplers(d->type))
+            return bindingMismatch(set, image.binding,
+                                   std::string("is ") + descriptorTypeName(d->type) +
+                                       ", the pipeline gives an image without a sampler");
     }
     for (uint64_t i = 0; i < declaredCount; ++i)
     {

@@ -254,6 +254,7 @@ struct UnfitCase
     std::vector<std::vector<gfx::DescriptorBinding>> layout;
     bool extraSet; // the pass binds a set of the routine's own as set 1 (as the sky does)
     const char* refusal;
+    bool sampled = true; // false: the input is given without a sampler (an image read in place)
 };
 
 void PrintTo(const UnfitCase& c, std::ostream* out)
@@ -277,16 +278,16 @@ TEST_P(RenderCommonUnfitEffect, IsRefusedAndThePassDrawsNothing)
     ASSERT_TRUE(gfx::compileRenderGraph(graph));
 
     testing::internal::CaptureStdout();
-    if (c.extraSet)
+    if (c.extraSet || !c.sampled)
     {
-        // What createPassPipeline binds, with the extra set on top.
+        // What createPassPipeline binds, with the extra set on top or the sampler left out.
         pass.effect = effect.get();
         RoutineImageBinding image;
         image.images.push_back(RoutineImage{gfx::getAttachmentImage(pass.pass, 1).view,
-                                            common->getDefaultSampler()->getSampler()});
+                                            c.sampled ? common->getDefaultSampler()->getSampler() : nullptr});
         const RoutineUniformBinding uniform{1, pass.uniformBuffer, pass.uniformSize, 0,
                                             gfx::DescriptorType::UniformBufferDynamic};
-        common->createPassPipelineEx(pass, &uniform, 1, &image, 1, 2);
+        common->createPassPipelineEx(pass, &uniform, 1, &image, 1, c.extraSet ? 2 : 1);
     }
     else
         common->createPassPipeline(pass, "unfit", common->getDefaultSampler());
@@ -334,6 +335,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{declared(0, CombinedImageSampler), declared(1, StorageBuffer)}},
                   false,
                   "set 0 binding 1 is a storage buffer, the pipeline gives a dynamic uniform buffer"},
+        UnfitCase{"ASampledTextureWhereThePassGivesAnImageAlone",
+                  {{declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic)}},
+                  false,
+                  "set 0 binding 0 is a sampled texture, the pipeline gives an image without a sampler",
+                  false},
         UnfitCase{"AnArrayOfUniformBlocks",
                   {{declared(0, CombinedImageSampler), declared(1, UniformBufferDynamic, 3)}},
                   false,

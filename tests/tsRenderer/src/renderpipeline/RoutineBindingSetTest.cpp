@@ -8,6 +8,7 @@
 #include "Effect.h"
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
+#include "Sampler.h"
 #include "support/gfx_recording/RecordingBackend.h"
 
 #include <gtest/gtest.h>
@@ -58,13 +59,20 @@ class RoutineBindingSetFit : public ::testing::TestWithParam<Case>
         return effect;
     }
 
+    ~RoutineBindingSetFit() override
+    {
+        sampler.reset();
+        registry.collectDestroyed();
+    }
+
     gfxtest::RecordingBackend backend;
     ts::ResourceRegistry registry{backend.device()};
+    ts::ResourceRef<ts::Sampler> sampler = registry.createSampler(gfx::SamplerDesc{});
 };
 
 // The routine's side: the technique, the light header, the light records in a storage buffer and two
 // shadow maps, as the high-end chain gives them. A refused effect is never written, so the bindings
-// need no live objects here.
+// need no live buffers or views here.
 TEST_P(RoutineBindingSetFit, RefusesAnEffectWhoseSetZeroDoesNotTakeTheRoutinesBindings)
 {
     const Case& c = GetParam();
@@ -74,7 +82,8 @@ TEST_P(RoutineBindingSetFit, RefusesAnEffectWhoseSetZeroDoesNotTakeTheRoutinesBi
     bindings.uniformBindings = {{0, nullptr, 260, 0, UniformBufferDynamic},
                                 {1, nullptr, 16, 0, UniformBufferDynamic},
                                 {2, nullptr, 4096, 0, StorageBufferDynamic}};
-    bindings.imageBindings = {{6, 0, {{}, {}}}};
+    gfx::Sampler* shadowSampler = sampler->getSampler();
+    bindings.imageBindings = {{6, 0, {{nullptr, shadowSampler}, {nullptr, shadowSampler}}}};
 
     testing::internal::CaptureStdout();
     const RoutineEffectBinding* first = bindings.getEffectBinding(effect.get());
