@@ -6,6 +6,7 @@
 #include "Renderer.h"
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
+#include "RoutinePass.h"
 #include "Sampler.h"
 #include "Texture.h"
 #include "app/Input.h"
@@ -221,7 +222,11 @@ void DebugUI::init(WindowApplication* window)
 {
     ImGui::SetCurrentContext(context);
     effect = registry->findEffect("imguiUIShader").get();
-    if (effect)
+    // Every draw's material writes its texture (the font atlas or an image) at set 2, binding 0.
+    const RoutineImageBinding texture{0, 0, {RoutineImage{nullptr, sampler ? sampler->getSampler() : nullptr}}};
+    if (effect && refuseUnfitEffect(*effect, setMismatch(*effect, 2, nullptr, 0, &texture, 1)))
+        effect = nullptr;
+    else if (effect)
     {
         const uint32_t layout[3] = {gfx::PixelFormat::R32G32Float, gfx::PixelFormat::R32G32Float,
                                     gfx::PixelFormat::R8G8B8A8Unorm};

@@ -8,6 +8,7 @@
 #include "Renderer.h"
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
+#include "RoutinePass.h"
 #include "app/Logger.h"
 #include "scene/SceneMath.h"
 
@@ -86,7 +87,11 @@ void DebugDraw::init(Renderer* owner)
         meshPool->createBuffer(MeshBufferSize, gfx::BufferUsage::TransferDst | gfx::BufferUsage::Index);
     meshPool->allocate();
     effect = registry->findEffect("simplePrimitiveUnlit").get();
-    if (!effect)
+    // Each primitive's material writes its colour block at set 2, binding 0.
+    const RoutineUniformBinding colour{0, nullptr, 16, 0, gfx::DescriptorType::UniformBuffer};
+    if (effect && refuseUnfitEffect(*effect, setMismatch(*effect, 2, &colour, 1, nullptr, 0)))
+        effect = nullptr;
+    else if (!effect)
         Logger::instance().log(
             LogLevel::Error, 2048,
             "DebugDraw: no effect \"simplePrimitiveUnlit\" in the loaded package; primitives "

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -125,6 +126,31 @@ TEST_F(DebugDrawTest, ARemovedPrimitivesColourBufferIsFreedFiveUpdatesLater)
     draw().update(); // the one that runs with counter 15
     EXPECT_FALSE(backend.isLive(colour));
     EXPECT_EQ(draw().getPendingReleaseCount(), 0u);
+}
+
+// A package whose primitive effect samples a texture where the colour block goes: the effect is
+// refused with one Error line and the primitives get materials without it (never drawn), instead of a
+// buffer written into a texture binding.
+TEST_F(DebugDrawTest, AnEffectWithoutTheColourBlockIsRefused)
+{
+    const gfx::DescriptorBinding empty[1] = {};
+    const gfx::DescriptorBinding texture[] = {
+        {gfx::DescriptorType::CombinedImageSampler, gfx::ShaderStage::Fragment, 1, 0, 0}};
+    const gfx::DescriptorBinding* sets[] = {empty, empty, texture};
+    const uint64_t counts[] = {0, 0, 1};
+    effect->setDescriptorSetLayouts(3, counts, sets);
+    testing::internal::CaptureStdout();
+    renderer.setupDebugDraw();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[ERROR] The scene package's effect \"simplePrimitiveUnlit\" does not fit this render "
+                       "pipeline (set 2 binding 0 is a sampled texture, the pipeline gives a uniform buffer): "
+                       "what it draws is left out."),
+              std::string::npos)
+        << log;
+    add(1.0f);
+    const ts::Material* material = draw().getRenderObjects()[0]->itemRecords[0].wantedMaterials[0];
+    EXPECT_EQ(material->getEffect(), nullptr);
+    EXPECT_EQ(material->getDescriptorSet(2), nullptr);
 }
 
 TEST_F(DebugDrawTest, ADebugDrawNeverSetUpDoesNothingAndTouchesNoPool)
