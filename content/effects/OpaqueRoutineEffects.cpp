@@ -1,5 +1,5 @@
 // The lit surfaces of the opaque routine, solid and alpha-tested (foliage), in three forms: lights in
-// storage buffers with four shadow maps (high end; the "AmbientApart" ones also write the ambient term
+// storage buffers with four shadow maps (high end; the "SeparateAmbient" ones also write the ambient term
 // and the packed normal for the high-end chain's ambient occlusion), lights in uniform buffers with one
 // (low end), the directional-light list with four (directional lights only).
 // Their set 0 is the opaque routine's full set: technique, light header, light records, clusters,
@@ -42,12 +42,12 @@ std::vector<EffectDesc> opaqueRoutineEffects()
 {
     return {
         litEffect("litOpaque4", "OpaqueRoutine/litOpaque4.frag.spv", 4, LightForm::ClusteredStorage),
-        litEffect("litOpaqueAmbientApart4", "OpaqueRoutine/litOpaqueAmbientApart4.frag.spv", 4,
+        litEffect("litOpaqueSeparateAmbient4", "OpaqueRoutine/litOpaqueSeparateAmbient4.frag.spv", 4,
                   LightForm::ClusteredStorage),
         litEffect("litOpaque1", "OpaqueRoutine/litOpaque1.frag.spv", 1, LightForm::ClusteredUniform),
         litEffect("litOpaqueList4", "OpaqueRoutine/litOpaqueList4.frag.spv", 4, LightForm::DirectionalList),
         litEffect("litFoliage4", "OpaqueRoutine/litFoliage4.frag.spv", 4, LightForm::ClusteredStorage),
-        litEffect("litFoliageAmbientApart4", "OpaqueRoutine/litFoliageAmbientApart4.frag.spv", 4,
+        litEffect("litFoliageSeparateAmbient4", "OpaqueRoutine/litFoliageSeparateAmbient4.frag.spv", 4,
                   LightForm::ClusteredStorage),
         litEffect("litFoliage1", "OpaqueRoutine/litFoliage1.frag.spv", 1, LightForm::ClusteredUniform),
         litEffect("litFoliageList4", "OpaqueRoutine/litFoliageList4.frag.spv", 4, LightForm::DirectionalList),

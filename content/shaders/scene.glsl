@@ -1,6 +1,6 @@
 // The test scene's albedo under a fixed sun with a little sky light and a specular highlight. It
 // reads only the technique block at set 0, so every pipeline draws it with its technique set.
-// AMBIENT_APART (the test package for the high-end chain): the sky light and the normal packed into
+// SEPARATE_AMBIENT (the test package for the high-end chain): the sky light and the normal packed into
 // 0..1 go to targets of their own, which that chain's ambient occlusion darkens and adds back.
 
 layout(location = 0) in vec3 inNormal;
@@ -15,7 +15,7 @@ layout(set = 0, binding = 0) uniform Technique
 layout(set = 2, binding = 0) uniform sampler2D albedo;
 
 layout(location = 0) out vec4 outColor;
-#ifdef AMBIENT_APART
+#ifdef SEPARATE_AMBIENT
 layout(location = 1) out vec4 outAmbient;
 layout(location = 2) out vec4 outPackedNormal;
 #endif
@@ -32,7 +32,7 @@ void main()
     float diffuse = max(dot(n, kToSun), 0.0);
     float specular = pow(max(dot(n, h), 0.0), 32.0) * 0.25;
     vec3 sky = vec3(0.12, 0.14, 0.18) * (0.5 + 0.5 * n.y);
-#ifdef AMBIENT_APART
+#ifdef SEPARATE_AMBIENT
     outColor = vec4(base * kSunColour * diffuse + kSunColour * specular, 1.0);
     outAmbient = vec4(base * sky, 1.0);
     outPackedNormal = vec4(n * 0.5 + 0.5, 1.0);

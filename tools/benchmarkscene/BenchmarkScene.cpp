@@ -77,14 +77,14 @@ struct MaterialKind
 MaterialKind materialKind(const std::string& texture, bool highEnd)
 {
     if (texture == "leaves")
-        return highEnd ? MaterialKind{"litFoliageAmbientApart4", "FOLIAGE"}
+        return highEnd ? MaterialKind{"litFoliageSeparateAmbient4", "FOLIAGE"}
                        : MaterialKind{"litFoliage1", "OPAQUE"};
     if (texture == "glassClear")
         return {highEnd ? "litTransparent4" : "litTransparent1", "TRANSPARENT"};
     if (texture == "glassFrosted")
         return highEnd ? MaterialKind{"translucentFrosted", "TRANSLUCENT"}
                        : MaterialKind{"litTransparent1", "TRANSPARENT"};
-    return {highEnd ? "litOpaqueAmbientApart4" : "litOpaque1", "OPAQUE"};
+    return {highEnd ? "litOpaqueSeparateAmbient4" : "litOpaque1", "OPAQUE"};
 }
 
 class SceneWriter

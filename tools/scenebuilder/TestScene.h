@@ -25,9 +25,9 @@ struct TestSceneShaders
 };
 
 // The shader file names in the compiled shader folder, in the order of TestSceneShaders.
-// The compiled shaders the test scene takes, in TestSceneShaders order. With ambientApart its surfaces
+// The compiled shaders the test scene takes, in TestSceneShaders order. With separateAmbient its surfaces
 // also write the ambient term and the packed normal, as the high-end chain's opaque pass takes them.
-std::vector<std::string> testSceneShaderFiles(bool ambientApart);
+std::vector<std::string> testSceneShaderFiles(bool separateAmbient);
 
 // frameCount: the timeline's length at 60 frames a second (a longer loop gives a benchmark run more
 // measured frames; the camera still circles once per loop).

@@ -1,7 +1,7 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Alpha-tested surfaces (foliage) lit like litOpaqueAmbientApart4.
+// Alpha-tested surfaces (foliage) lit like litOpaqueSeparateAmbient4.
 #define SHADOW_MAP_COUNT 4
-#define AMBIENT_APART
+#define SEPARATE_AMBIENT
 #define ALPHA_TEST
 #include "OpaqueRoutine/litSurface.glsl"

@@ -3,5 +3,5 @@
 // Opaque surfaces lit like litOpaque4 for the high-end chain: the ambient term and the packed normal
 // apart, for its ambient occlusion.
 #define SHADOW_MAP_COUNT 4
-#define AMBIENT_APART
+#define SEPARATE_AMBIENT
 #include "OpaqueRoutine/litSurface.glsl"
