@@ -9,7 +9,7 @@
 #include "Renderer.h"
 #include "ResourceRegistry.h"
 #include "app/Application.h"
-#include "renderpipeline/ClearRoutine.h"
+#include "support/clear_routine/ClearRoutine.h"
 #include "renderpipeline/ClusteredLightCullerRoutine.h"
 #include "renderpipeline/CommonRenderPipeline.h"
 #include "renderpipeline/DepthOfFieldRoutine.h"

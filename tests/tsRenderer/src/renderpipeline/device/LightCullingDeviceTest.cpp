@@ -13,7 +13,7 @@
 #include "ResourcePool.h"
 #include "RoutinePass.h"
 #include "Shader.h"
-#include "renderpipeline/ClearRoutine.h"
+#include "support/clear_routine/ClearRoutine.h"
 #include "renderpipeline/ClusteredLightCullerRoutine.h"
 #include "scene/ClipSpaceCorrection.h"
 

@@ -1,4 +1,4 @@
-#include "renderpipeline/ClearRoutine.h"
+#include "support/clear_routine/ClearRoutine.h"
 
 #include "gfx/Gfx.h"
 
