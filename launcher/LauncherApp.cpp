@@ -33,6 +33,10 @@ bool LauncherApp::init(bool vulkanIsAvailable)
 
     sf::ContextSettings context(0, 0, 4, 4, 5);
     window.create(sf::VideoMode(width, height, 32), title, sf::Style::Titlebar | sf::Style::Close, context);
+    // SFML 2.5's X11 back end centres the window's height on the screen's width, which puts the lower
+    // rows (and the Start buttons) off a 1920x1080 screen: the window is placed here instead.
+    const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
+    window.setPosition(windowPosition({desktop.width, desktop.height}, {width, height}));
     window.setVerticalSyncEnabled(true);
 
     const bool texturesLoaded = model.loadTextures();
@@ -121,6 +125,14 @@ void LauncherApp::showNewestResult()
     const std::string path = std::prev(model.getHistory().end())->first.path;
     if (const ResultEntry* entry = model.findResult(path))
         resultsPanel.showResult(*entry, true);
+}
+
+sf::Vector2i windowPosition(sf::Vector2u desktop, sf::Vector2u window)
+{
+    const auto centred = [](unsigned space, unsigned size) {
+        return space > size ? static_cast<int>((space - size) / 2) : 0;
+    };
+    return {centred(desktop.x, window.x), centred(desktop.y, window.y)};
 }
 
 int runLauncher()

@@ -52,6 +52,10 @@ class LauncherApp
     std::vector<UIPopUp> popUps;
 };
 
+// Where the window's top-left corner goes: centred on the desktop, along each axis where the desktop is
+// larger than the window, else at the desktop's edge (0), so the top-left part stays reachable.
+sf::Vector2i windowPosition(sf::Vector2u desktop, sf::Vector2u window);
+
 // The whole program: probes, window, loop. Returns the process's exit code.
 int runLauncher();
 

@@ -19,6 +19,10 @@ struct MenuEntry
 };
 constexpr MenuEntry kTests{"tests", 274}, kResults{"results", 338}, kAbout{"about", 402}, kHardware{"hwinfo", 465};
 
+// The first screen: the sanitized launcher loading its pictures and fonts on a busy machine can take
+// far longer than a screen change.
+constexpr std::chrono::seconds kStartUp(120);
+
 bool shows(const Screenshot& shot, const std::string& picture, unsigned x, unsigned y, double share = 0.99)
 {
     return matchOfPicture(shot, LauncherSession::picture(picture), x, y) >= share;
@@ -43,14 +47,40 @@ size_t resultFiles(const fs::path& folder)
     return count;
 }
 
+// The share of the window's lowest 30 rows that show the backgrounds drawn there: the menu's left of
+// x 300, the main one beside it.
+double bottomRowsMatch(const Screenshot& shot)
+{
+    sf::Image menu, main;
+    if (shot.height != 900 || !menu.loadFromFile(LauncherSession::picture("left-menu-bg").string()) ||
+        !main.loadFromFile(LauncherSession::picture("main-bg").string()))
+        return 0;
+    size_t pixels = 0, matching = 0;
+    for (unsigned y = 870; y < 900; ++y)
+        for (unsigned x = 0; x < shot.width; ++x)
+        {
+            const sf::Color c = x < 300 ? menu.getPixel(x, y) : main.getPixel(x, y);
+            const Rgb s = shot.at(x, y);
+            ++pixels;
+            matching += std::abs(s.r - c.r) <= 6 && std::abs(s.g - c.g) <= 6 && std::abs(s.b - c.b) <= 6;
+        }
+    return static_cast<double>(matching) / static_cast<double>(pixels);
+}
+
 TEST(LauncherEndToEnd, EveryMenuEntryShowsItsScreen)
 {
     LauncherSession session;
     ASSERT_TRUE(session.started()) << session.launcherLog();
 
     // Start-up: the tests screen with the official test's tab pressed.
-    Screenshot shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
+    Screenshot shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); }, kStartUp);
     EXPECT_TRUE(menuShows(shot, kTests));
+    // The launcher places its window centred on the 1920 x 1080 screen, wholly on it: the screenshot
+    // (which X gives only of a window the screen shows whole) is all 1400 x 900, down to its lowest rows.
+    EXPECT_EQ(session.position(), std::make_pair(260, 90));
+    EXPECT_EQ(shot.width, 1400u);
+    EXPECT_EQ(shot.height, 900u);
+    EXPECT_GT(bottomRowsMatch(shot), 0.99);
     EXPECT_TRUE(shows(shot, "official_on", 400, 150));
     EXPECT_TRUE(shows(shot, "custom_off", 702, 150));
     EXPECT_TRUE(shows(shot, "button-run-official", 1035, 644));
@@ -104,7 +134,7 @@ TEST(LauncherEndToEnd, ACustomRunShowsItsScoreAndGraphAndItsHistoryRowDeletesIts
 {
     LauncherSession session;
     ASSERT_TRUE(session.started()) << session.launcherLog();
-    session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
+    session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); }, kStartUp);
 
     // Custom test at the resolution the drop-down shows (1280x720) and medium quality (the low-end
     // chain, which draws the scene fast enough on a software device); the window blocks while it runs.
@@ -155,7 +185,7 @@ TEST(LauncherEndToEnd, ARunThatWritesNoFileShowsTheFailurePopUp)
     // A runner that ends at once without writing anything.
     fs::remove(session.folder() / "binaries/CorvaneGPU_vk");
     fs::create_symlink("/bin/true", session.folder() / "binaries/CorvaneGPU_vk");
-    session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); });
+    session.waitFor([](const Screenshot& s) { return menuShows(s, kTests); }, kStartUp);
 
     const auto popUpShown = [](const Screenshot& s) {
         return s.at(449, 450).r > 200 && s.at(449, 450).g < 60 && shows(s, "close-button", 645, 500);

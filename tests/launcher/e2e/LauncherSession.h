@@ -2,8 +2,8 @@
 
 // One launcher under test: a working folder laid out as beside the programs (its "binaries",
 // "assets/textures", "assets/fonts" and a scene package under "assets/vzp"), the program started on a
-// private X display, its window moved to the screen's corner so that window and screen coordinates
-// agree, xdotool clicks and xwd screenshots.
+// private X display (1920 x 1080, no window manager) where the launcher places its own window,
+// xdotool clicks at window coordinates and xwd screenshots of the whole window.
 
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace e2e
@@ -91,8 +92,6 @@ class LauncherSession
         launcher = testsupport::startChild({(bin / "CorvaneLauncher").string()}, environment, output, output);
         close(output);
         window = waitForWindow();
-        if (!window.empty())
-            xdotool({"windowmove", "--sync", window, "0", "0"});
     }
 
     ~LauncherSession()
@@ -115,10 +114,26 @@ class LauncherSession
         return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     }
 
+    // The window's top-left corner on the screen, where the launcher put it.
+    std::pair<int, int> position()
+    {
+        const fs::path out = working.path() / "geometry.out";
+        testsupport::runChild({"xdotool", "getwindowgeometry", "--shell", window}, out, environment);
+        std::pair<int, int> corner{-1, -1};
+        std::ifstream file(out);
+        for (std::string line; std::getline(file, line);)
+            if (line.rfind("X=", 0) == 0)
+                corner.first = std::stoi(line.substr(2));
+            else if (line.rfind("Y=", 0) == 0)
+                corner.second = std::stoi(line.substr(2));
+        return corner;
+    }
+
     // A move and a release of the left button at the window point, as a hand on the mouse would.
     void click(int x, int y)
     {
-        xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        const auto [left, top] = position();
+        xdotool({"mousemove", "--sync", std::to_string(left + x), std::to_string(top + y)});
         xdotool({"click", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
