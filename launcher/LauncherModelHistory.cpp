@@ -45,7 +45,10 @@ void LauncherModel::putResult(const std::string& path, FileTime modified, const 
     const auto previous = findEntry(path);
     if (previous != history.end())
         history.erase(previous);
-    history[HistoryKey{modified, path}] = entry;
+    ResultEntry& stored = history[HistoryKey{modified, path}] = entry;
+    // The row deletes by this name: it must be the file's even where the reader could not give it
+    // (an empty file reads without one).
+    stored.fileName = path.substr(path.rfind('/') + 1);
 }
 
 void LauncherModel::loadHistory()

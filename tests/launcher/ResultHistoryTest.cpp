@@ -135,5 +135,30 @@ TEST_F(ResultHistory, DeletingARowDeletesExactlyItsFile)
     EXPECT_EQ(model.getHistory().size(), 2u);
 }
 
+// An empty file reads without a name; its history entry still carries the file's, by which its row's
+// delete button removes it (found at start-up or after a run alike).
+TEST_F(ResultHistory, EmptyFilesKeepTheirNameAndTheirRowsDeleteThem)
+{
+    std::ofstream("results/at-start.json");
+    model.loadHistory();
+    std::ofstream("results/after-run.json");
+    EXPECT_TRUE(model.loadNewResult("after-run.json"));
+    ASSERT_EQ(model.getHistory().size(), 2u);
+
+    testing::internal::CaptureStderr();
+    for (const char* name : {"at-start.json", "after-run.json"})
+    {
+        SCOPED_TRACE(name);
+        const ResultEntry* entry = model.findResult(std::string("results/") + name);
+        ASSERT_NE(entry, nullptr);
+        const std::string rowName = entry->fileName; // the row keeps a copy
+        EXPECT_EQ(rowName, name);
+        model.removeResult(rowName);
+        EXPECT_FALSE(fs::exists(std::string("results/") + name));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(model.getHistory().empty());
+}
+
 } // namespace
 } // namespace CorvaneLauncher
