@@ -141,6 +141,20 @@ TEST_F(GLRunnerEndToEnd, AStartWithoutAnOpenGL43ContextEndsWithAFatalError)
     EXPECT_FALSE(fs::exists(folder / "results") && !fs::is_empty(folder / "results"));
 }
 
+// A 4.3 context without GL_ARB_clip_control (Mesa hides the extension on request) cannot draw with
+// the back end's 0..1 clip depth: the start ends with a fatal error and -1 before any frame.
+TEST_F(GLRunnerEndToEnd, AStartWithoutClipControlEndsWithAFatalError)
+{
+    const RunResult run =
+        runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", package()},
+                  {"MESA_GL_VERSION_OVERRIDE=4.3", "MESA_EXTENSION_OVERRIDE=-GL_ARB_clip_control"});
+    EXPECT_EQ(run.exitCode, 255) << run.output;
+    EXPECT_NE(run.output.find("OpenGL 4.3 without GL_ARB_clip_control"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[FATAL ERROR]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Entering Rendering loop"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(folder / "results") && !fs::is_empty(folder / "results"));
+}
+
 // The window's pixels, RGB, read from the X server.
 struct WindowPicture
 {

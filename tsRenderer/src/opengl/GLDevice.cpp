@@ -82,6 +82,15 @@ bool fitsInBuffer(const gfx::Buffer* buffer, uint64_t offset, uint64_t size, con
 
 } // namespace
 
+bool hasClipControl()
+{
+    GLint major = 0, minor = 0;
+    gl.GetIntegerv(GL_MAJOR_VERSION, &major);
+    gl.GetIntegerv(GL_MINOR_VERSION, &minor);
+    const bool version45 = major > 4 || (major == 4 && minor >= 5);
+    return gl.ClipControl && (version45 || hasExtension("GL_ARB_clip_control"));
+}
+
 // ---- Construction and frames ----------------------------------------------------------------------
 
 GLDevice::GLDevice()
@@ -123,8 +132,7 @@ void GLDevice::readLimits()
     gl.GetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformOffsetAlignment);
     gl.GetIntegerv(GL_MAJOR_VERSION, &caps.majorVersion);
     gl.GetIntegerv(GL_MINOR_VERSION, &caps.minorVersion);
-    const bool version45 = caps.majorVersion > 4 || (caps.majorVersion == 4 && caps.minorVersion >= 5);
-    caps.clipControl = gl.ClipControl && (version45 || hasExtension("GL_ARB_clip_control"));
+    caps.clipControl = hasClipControl();
     const bool version46 = caps.majorVersion > 4 || (caps.majorVersion == 4 && caps.minorVersion >= 6);
     if (version46 || hasExtension("GL_ARB_texture_filter_anisotropic") ||
         hasExtension("GL_EXT_texture_filter_anisotropic"))

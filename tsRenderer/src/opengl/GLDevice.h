@@ -27,6 +27,11 @@ struct GLCapabilities
     bool isAvailable(uint32_t feature) const { return !limited && feature <= 6; }
 };
 
+// Whether the current context has glClipControl (OpenGL 4.5 or GL_ARB_clip_control), which the device
+// needs for Vulkan's 0..1 clip depth. The function's address alone does not tell: a driver may give
+// it on a context that lacks both.
+bool hasClipControl();
+
 // A copy the read-back ring delivers at the start of the frame after next: size bytes from offset 0
 // of the source buffer, through the slot's ring buffer at ringOffset, to destination; then the
 // callback, when there is one, with the user data.

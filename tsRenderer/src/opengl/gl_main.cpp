@@ -69,6 +69,16 @@ class GLRunnerBackend : public RunnerBackend
                                    minor);
             return false;
         }
+        // The back end draws with Vulkan's 0..1 clip depth; without glClipControl every depth test
+        // would go wrong without a word.
+        if (!hasClipControl())
+        {
+            Logger::instance().log(LogLevel::Error, 2048,
+                                   "OpenGL start-up failed: the context offers OpenGL %d.%d without "
+                                   "GL_ARB_clip_control; glClipControl (OpenGL 4.5 or GL_ARB_clip_control) is needed",
+                                   major, minor);
+            return false;
+        }
         // Measured runs present as fast as they can, as in the Vulkan runner; demo runs wait for the
         // vertical sync.
         glfwSwapInterval(presentWithVerticalSync(ConfigVariableStore::instance()) ? 1 : 0);
