@@ -1,6 +1,7 @@
 #include "launcher/ResultFileReader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -34,6 +35,30 @@ void readWholeNumber(const json::Value& value, std::string& field)
     const int64_t number = std::clamp<int64_t>(json::asInt(value), std::numeric_limits<int32_t>::min(),
                                                std::numeric_limits<int32_t>::max());
     field = std::to_string(number);
+}
+
+// Values no run writes: a frame time below zero or above an hour, a score that is not a whole number
+// between 0 and the largest the runner computes. Shown as they stand they overflow the graph's
+// arithmetic or run over the screen, so a file holding one is read as damaged.
+constexpr int64_t kLongestFrameTime = 3'600'000'000'000; // an hour in nanoseconds
+
+bool holdsImpossibleFrameTimes(const json::Value& document)
+{
+    for (const json::Value& time : json::asArray(member(member(document, "frames"), "frameTimes")))
+        if (json::asInt(time) < 0 || json::asInt(time) > kLongestFrameTime)
+            return true;
+    return false;
+}
+
+bool holdsUnreadableScore(const json::Value& document)
+{
+    const json::Value& score = member(member(document, "result"), "score");
+    if (!present(score))
+        return false;
+    if (!score.is_number())
+        return true;
+    const double value = json::asDouble(score);
+    return !(value >= 0 && value <= std::numeric_limits<int32_t>::max() && std::trunc(value) == value);
 }
 
 std::string readWholeFile(const std::string& path)
@@ -125,7 +150,9 @@ ResultEntry readResultFile(const std::string& path)
         return entry;
 
     std::string error;
-    const json::Value document = json::parse(content, &error); // null when malformed: every field stays empty
+    json::Value document = json::parse(content, &error); // null when malformed: every field stays empty
+    if (holdsImpossibleFrameTimes(document) || holdsUnreadableScore(document))
+        document = nullptr;
     readResultSection(document, entry);
     readHardwareSection(document, entry);
     readConfigurationSection(document, entry);

@@ -12,7 +12,9 @@ namespace CorvaneLauncher
 // but the JSON helper, so that a change on either side shows in the round-trip test.
 //
 // A file that cannot be read, is empty or is not JSON still gives an entry (with empty fields), so
-// the history lists it and the user can delete it.
+// the history lists it and the user can delete it. So does a damaged file: one whose frame times or
+// score no run can produce (a frame time below zero or above an hour, a score that is not a whole
+// number from 0 to 2^31 - 1).
 ResultEntry readResultFile(const std::string& path);
 
 // The section readers: each fills only its own fields of the entry.

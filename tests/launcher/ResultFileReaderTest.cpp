@@ -133,6 +133,37 @@ TEST(ResultFileReader, ReadsEveryKindOfResultFile)
         e.fileName = "";
         cases.push_back({"empty", "", e});
     }
+    {
+        // Frame times and scores no run produces: the whole file reads as damaged, like a malformed one.
+        const auto replaced = [](std::string content, const std::string& from, const std::string& to) {
+            content.replace(content.find(from), from.size(), to);
+            return content;
+        };
+        const auto damaged = [&](const std::string& from, const std::string& to) {
+            return replaced(fullResult, from, to);
+        };
+        const std::string frames = "[16000000, 17000000, 3000000000]", score = "\"score\": 5997";
+        const std::pair<const char*, std::string> damagedFiles[] = {
+            {"negative frame time", damaged(frames, "[16000000, -1, 3000000000]")},
+            {"frame time above an hour", damaged(frames, "[16000000, 3600000000001]")},
+            {"frame times at the limits of 64 bits", damaged(frames, "[9223372036854775807, -9223372036854775808]")},
+            {"frame time beyond 64 bits", damaged(frames, "[18446744073709551615]")},
+            {"frame time of 1e300", damaged(frames, "[16000000, 1e300]")},
+            {"score of 1e300", damaged(score, "\"score\": 1e300")},
+            {"negative score", damaged(score, "\"score\": -1")},
+            {"score above 32 bits", damaged(score, "\"score\": 2147483648")},
+            {"fractional score", damaged(score, "\"score\": 59.5")},
+            {"score as text", damaged(score, "\"score\": \"5997\"")},
+        };
+        for (const auto& [name, content] : damagedFiles)
+            cases.push_back({name, content, Expected()});
+
+        Expected longest = fullExpected();
+        longest.frameTimes = {0, 3'600'000'000'000};
+        longest.score = "2147483647";
+        cases.push_back({"the limits a run can reach: frame times of 0 and an hour, the largest score",
+                         replaced(damaged(frames, "[0, 3600000000000]"), score, "\"score\": 2147483647"), longest});
+    }
 
     TemporaryFolder folder;
     for (const Case& c : cases)

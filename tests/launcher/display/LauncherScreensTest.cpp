@@ -194,6 +194,49 @@ TEST(LauncherScreens, ResultsShowCustomScoresWithTheirMarkAndTheNoResultsPicture
     EXPECT_EQ(results.latestPage.scoreValue.getString(), "C2890");
 }
 
+// An empty file and damaged ones (a score of 1e300, 600 frame times at the limits of 64 bits, which
+// the graph cannot scale) are listed like any unreadable file: the page shows no score and no curve,
+// and each row's delete button removes its own file.
+TEST(LauncherScreens, EmptyAndDamagedResultFilesShowNoDataAndTheirRowsDeleteTheirFiles)
+{
+    ScreenFolder folder;
+    fs::create_directory("results");
+    std::string limits = "9223372036854775807";
+    for (int i = 1; i < 600; ++i)
+        limits += i % 2 ? ", -9223372036854775808" : ", 9223372036854775807";
+    const std::pair<const char*, std::string> files[] = {
+        {"empty.json", ""},
+        {"score.json", R"({"result": {"score": 1e300, "testDate": "Sat Dec 12 10:00:00 2026"}})"},
+        {"frames.json", R"({"frames": {"count": 600, "frameTimes": [)" + limits + R"(]}, "result": {"score": 1}})"},
+    };
+    for (const auto& [name, content] : files)
+        std::ofstream(std::string("results/") + name, std::ios::binary) << content;
+
+    LauncherModel model;
+    ResultsPanel results;
+    results.build(model);
+    ASSERT_EQ(results.historyPage.list.lines.size(), 3u);
+    for (int row = 0; row < 3; ++row)
+    {
+        SCOPED_TRACE(row);
+        results.historyPage.list.onClick({500, 410 + 31.0f * static_cast<float>(row)});
+        EXPECT_TRUE(results.latestPage.visible);
+        EXPECT_EQ(results.latestPage.scoreValue.getString(), "");
+        EXPECT_EQ(results.latestPage.detailValues[0].getString(), "");
+        EXPECT_TRUE(results.latestPage.graph.averageLine.empty());
+        EXPECT_EQ(results.historyPage.list.lines[static_cast<size_t>(row)].rightText.getString(), "");
+    }
+
+    // Newest on top: the top row's delete button, three times, removes every file without a word.
+    testing::internal::CaptureStderr();
+    for (int row = 0; row < 3; ++row)
+        results.historyPage.list.onClick({464 + 750 - 12, 403 + 12});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(results.historyPage.list.lines.empty());
+    EXPECT_TRUE(model.getHistory().empty());
+    EXPECT_TRUE(fs::is_empty("results"));
+}
+
 TEST(LauncherScreens, PopUpsQueuedInOneFrameAreShownNewestFirstAndTakeEveryClickUntilClosed)
 {
     ScreenFolder folder;
