@@ -146,7 +146,8 @@ TEST(ResultFileReader, ReadsEveryKindOfResultFile)
         const std::pair<const char*, std::string> damagedFiles[] = {
             {"negative frame time", damaged(frames, "[16000000, -1, 3000000000]")},
             {"frame time above an hour", damaged(frames, "[16000000, 3600000000001]")},
-            {"frame times at the limits of 64 bits", damaged(frames, "[9223372036854775807, -9223372036854775808]")},
+            {"frame times at the limits of 64 bits",
+             damaged(frames, "[9223372036854775807, -9223372036854775808]")},
             {"frame time beyond 64 bits", damaged(frames, "[18446744073709551615]")},
             {"frame time of 1e300", damaged(frames, "[16000000, 1e300]")},
             {"score of 1e300", damaged(score, "\"score\": 1e300")},
@@ -162,7 +163,8 @@ TEST(ResultFileReader, ReadsEveryKindOfResultFile)
         longest.frameTimes = {0, 3'600'000'000'000};
         longest.score = "2147483647";
         cases.push_back({"the limits a run can reach: frame times of 0 and an hour, the largest score",
-                         replaced(damaged(frames, "[0, 3600000000000]"), score, "\"score\": 2147483647"), longest});
+                         replaced(damaged(frames, "[0, 3600000000000]"), score, "\"score\": 2147483647"),
+                         longest});
     }
 
     TemporaryFolder folder;

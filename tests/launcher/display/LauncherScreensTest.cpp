@@ -207,7 +207,8 @@ TEST(LauncherScreens, EmptyAndDamagedResultFilesShowNoDataAndTheirRowsDeleteThei
     const std::pair<const char*, std::string> files[] = {
         {"empty.json", ""},
         {"score.json", R"({"result": {"score": 1e300, "testDate": "Sat Dec 12 10:00:00 2026"}})"},
-        {"frames.json", R"({"frames": {"count": 600, "frameTimes": [)" + limits + R"(]}, "result": {"score": 1}})"},
+        {"frames.json",
+         R"({"frames": {"count": 600, "frameTimes": [)" + limits + R"(]}, "result": {"score": 1}})"},
     };
     for (const auto& [name, content] : files)
         std::ofstream(std::string("results/") + name, std::ios::binary) << content;

@@ -75,7 +75,8 @@ class GLRunnerBackend : public RunnerBackend
         {
             Logger::instance().log(LogLevel::Error, 2048,
                                    "OpenGL start-up failed: the context offers OpenGL %d.%d without "
-                                   "GL_ARB_clip_control; glClipControl (OpenGL 4.5 or GL_ARB_clip_control) is needed",
+                                   "GL_ARB_clip_control; glClipControl (OpenGL 4.5 or GL_ARB_clip_control) "
+                                   "is needed",
                                    major, minor);
             return false;
         }
