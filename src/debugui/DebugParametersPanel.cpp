@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr float smallestCurveValue = 0.00001f;
 constexpr const char* directionTooltip =
     "If checked, the Light position/direction is interpreted as a world direction of a light infinitely far "
     "away (for example sun).\nif unchecked, the Light position/direction is interpreted as a point light "
@@ -22,10 +21,32 @@ template <typename Routine> Routine* find(RenderPipelineBase* pipeline, const ch
     return static_cast<Routine*>(pipeline->findRoutine(name));
 }
 
-// A float slider writing one field.
-DebugSlider* fieldSlider(const char* name, float* field, float minimum, float maximum)
+// A slider's range is its key's in the parameter file, which loading and applying hold values to.
+float minimumOf(const char* key)
 {
-    return new DebugSlider(name, *field, minimum, maximum, [field](float value) { *field = value; });
+    return PipelineParameterIO::rangeOf(key).minimum;
+}
+
+float maximumOf(const char* key)
+{
+    return PipelineParameterIO::rangeOf(key).maximum;
+}
+
+int32_t integerMinimumOf(const char* key)
+{
+    return static_cast<int32_t>(minimumOf(key));
+}
+
+int32_t integerMaximumOf(const char* key)
+{
+    return static_cast<int32_t>(maximumOf(key));
+}
+
+// A float slider writing one field.
+DebugSlider* fieldSlider(const char* name, const char* key, float* field)
+{
+    return new DebugSlider(name, *field, minimumOf(key), maximumOf(key),
+                           [field](float value) { *field = value; });
 }
 } // namespace
 
@@ -86,20 +107,24 @@ void DebugParametersPanel::build()
 
 void DebugParametersPanel::addAmbientOcclusion()
 {
-    auto* routine = find<AdaptiveScreenSpaceAmbientOcclusionRoutine>(pipeline, "AdaptiveScreenSpaceAmbientOcclusionRoutine");
+    auto* routine = find<AdaptiveScreenSpaceAmbientOcclusionRoutine>(
+        pipeline, "AdaptiveScreenSpaceAmbientOcclusionRoutine");
     if (!routine)
         return;
     SsaoParameters& p = routine->ssaoParameters;
     auto* header = new DebugCollapsingHeader("SSAO");
-    header->addWidget(fieldSlider("Effect radius", &p.effectRad, 0.0f, 100.0f));
-    header->addWidget(fieldSlider("Shadow multiplier", &p.shadowMultiplier, 0.0f, 5.0f));
-    header->addWidget(fieldSlider("Shadow power", &p.shadowPower, 0.0f, 10.0f));
-    header->addWidget(fieldSlider("Shadow clamp", &p.shadowClamp, 0.0f, 1.0f));
-    header->addWidget(fieldSlider("Fade out to", &p.fadeOutTo, 0.0f, 1000.0f));
-    header->addWidget(fieldSlider("Fade out from", &p.fadeOutFrom, 0.0f, 1000.0f));
-    header->addWidget(fieldSlider("Horizon angle threshold", &p.horizonAngleThreshold, 0.0f, 1.0f));
-    header->addWidget(fieldSlider("Sharpness", &p.sharpness, 0.0f, 1.0f));
-    header->addWidget(fieldSlider("Detail shadow strength", &p.detailAOShadowStrength, 0.0f, 1.0f));
+    header->addWidget(fieldSlider("Effect radius", "ssaoParameters.effectRad", &p.effectRad));
+    header->addWidget(
+        fieldSlider("Shadow multiplier", "ssaoParameters.shadowMultiplier", &p.shadowMultiplier));
+    header->addWidget(fieldSlider("Shadow power", "ssaoParameters.shadowPower", &p.shadowPower));
+    header->addWidget(fieldSlider("Shadow clamp", "ssaoParameters.shadowClamp", &p.shadowClamp));
+    header->addWidget(fieldSlider("Fade out to", "ssaoParameters.fadeOutTo", &p.fadeOutTo));
+    header->addWidget(fieldSlider("Fade out from", "ssaoParameters.fadeOutFrom", &p.fadeOutFrom));
+    header->addWidget(fieldSlider("Horizon angle threshold", "ssaoParameters.horizonAngleThreshold",
+                                  &p.horizonAngleThreshold));
+    header->addWidget(fieldSlider("Sharpness", "ssaoParameters.sharpness", &p.sharpness));
+    header->addWidget(fieldSlider("Detail shadow strength", "ssaoParameters.detailAOShadowStrength",
+                                  &p.detailAOShadowStrength));
     addWidget(header);
 }
 
@@ -109,9 +134,10 @@ void DebugParametersPanel::addBloom()
     if (!routine)
         return;
     auto* header = new DebugCollapsingHeader("Bloom");
-    header->addWidget(fieldSlider("Blend ratio", &routine->blendRatio, 0.0f, 5.0f));
+    header->addWidget(fieldSlider("Blend ratio", "bloomBlendRatio", &routine->blendRatio));
     header->addWidget(new DebugVectorSlider(
-        "Luminance gate", routine->luminanceGate, 2, 0.0f, 4.0f,
+        "Luminance gate", routine->luminanceGate, 2, minimumOf("bloomLuminanceGate"),
+        maximumOf("bloomLuminanceGate"),
         [routine](const DebugVectorSlider::Values& v) { routine->setLuminanceGate(v.data()); }, false));
     addWidget(header);
 }
@@ -126,7 +152,7 @@ void DebugParametersPanel::addLightRays()
     routine->getLightPosDir(posDir, direction);
     auto* header = new DebugCollapsingHeader("Screen space light rays");
     auto* position = new DebugVectorSlider(
-        "Light position/direction", posDir, 3, -1.0f, 1.0f,
+        "Light position/direction", posDir, 3, minimumOf("lightRayPosDir"), maximumOf("lightRayPosDir"),
         [routine](const DebugVectorSlider::Values& v)
         {
             float unused[3];
@@ -146,23 +172,28 @@ void DebugParametersPanel::addLightRays()
             routine->getLightPosDir(current, unused);
             routine->setLightPosDir(current, isDirection);
             if (isDirection)
-                position->setRange(-1.0f, 1.0f);
+                position->setRange(minimumOf("lightRayPosDir"), maximumOf("lightRayPosDir"));
             else
                 position->setRange(-1000.0f, 1000.0f);
         },
         true);
     asDirection->setTooltip(directionTooltip);
     header->addWidget(asDirection);
-    header->addWidget(new DebugSlider("Sample count", static_cast<int32_t>(routine->getSampleCount()), 0, 1024,
-                                      [routine](int32_t value)
-                                      { routine->setSampleCount(static_cast<uint32_t>(value < 0 ? 0 : value)); }));
-    header->addWidget(new DebugSlider("Sample density", routine->getSampleDensity(), 0.0f, 1.0f,
+    header->addWidget(new DebugSlider(
+        "Sample count", static_cast<int32_t>(routine->getSampleCount()),
+        integerMinimumOf("lightRaySampleCount"), integerMaximumOf("lightRaySampleCount"),
+        [routine](int32_t value) { routine->setSampleCount(static_cast<uint32_t>(value < 0 ? 0 : value)); }));
+    header->addWidget(new DebugSlider("Sample density", routine->getSampleDensity(),
+                                      minimumOf("lightRaySampleDensity"), maximumOf("lightRaySampleDensity"),
                                       [routine](float value) { routine->setSampleDensity(value); }));
-    header->addWidget(new DebugSlider("Sample weight", routine->getSampleWeight(), 0.0f, 1.0f,
+    header->addWidget(new DebugSlider("Sample weight", routine->getSampleWeight(),
+                                      minimumOf("lightRaysSampleWeight"), maximumOf("lightRaysSampleWeight"),
                                       [routine](float value) { routine->setSampleWeight(value); }));
-    header->addWidget(new DebugSlider("Distance decay", routine->getDistanceDecay(), 0.0f, 1.0f,
-                                      [routine](float value) { routine->setDistanceDecay(value); }));
-    header->addWidget(new DebugSlider("Exposure", routine->getExposure(), 0.0f, 1.0f,
+    header->addWidget(new DebugSlider(
+        "Distance decay", routine->getDistanceDecay(), minimumOf("lightRaysDistanceDecay"),
+        maximumOf("lightRaysDistanceDecay"), [routine](float value) { routine->setDistanceDecay(value); }));
+    header->addWidget(new DebugSlider("Exposure", routine->getExposure(), minimumOf("lightRaysExposure"),
+                                      maximumOf("lightRaysExposure"),
                                       [routine](float value) { routine->setExposure(value); }));
     addWidget(header);
 }
@@ -176,19 +207,23 @@ void DebugParametersPanel::addDepthOfField()
     float range[2];
     routine->getFarRange(range[0], range[1]);
     header->addWidget(new DebugVectorSlider(
-        "Far range", range, 2, 0.0f, 100.0f,
+        "Far range", range, 2, minimumOf("dofFarRange"), maximumOf("dofFarRange"),
         [routine](const DebugVectorSlider::Values& v) { routine->setFarRange(v[0], v[1]); }, false));
     routine->getNearRange(range[0], range[1]);
     header->addWidget(new DebugVectorSlider(
-        "Near range", range, 2, 0.0f, 10.0f,
+        "Near range", range, 2, minimumOf("dofNearRange"), maximumOf("dofNearRange"),
         [routine](const DebugVectorSlider::Values& v) { routine->setNearRange(v[0], v[1]); }, false));
-    header->addWidget(new DebugSlider("Max far CoC", routine->getMaxFarCoC(), 0.0f, 10.0f,
+    header->addWidget(new DebugSlider("Max far CoC", routine->getMaxFarCoC(), minimumOf("dofMaxFarCoC"),
+                                      maximumOf("dofMaxFarCoC"),
                                       [routine](float value) { routine->setMaxFarCoC(value); }));
-    header->addWidget(new DebugSlider("Max near CoC", routine->getMaxNearCoC(), 0.0f, 10.0f,
+    header->addWidget(new DebugSlider("Max near CoC", routine->getMaxNearCoC(), minimumOf("dofMaxNearCoC"),
+                                      maximumOf("dofMaxNearCoC"),
                                       [routine](float value) { routine->setMaxNearCoC(value); }));
-    header->addWidget(new DebugSlider("Bokeh corners", static_cast<int32_t>(routine->getBokehCorners()), 3, 64,
-                                      [routine](int32_t value)
-                                      { routine->setBokehCorners(static_cast<uint32_t>(value < 3 ? 3 : value)); }));
+    header->addWidget(
+        new DebugSlider("Bokeh corners", static_cast<int32_t>(routine->getBokehCorners()),
+                        integerMinimumOf("dofBokehCorners"), integerMaximumOf("dofBokehCorners"),
+                        [routine](int32_t value)
+                        { routine->setBokehCorners(static_cast<uint32_t>(value < 3 ? 3 : value)); }));
     addWidget(header);
 }
 
@@ -198,15 +233,17 @@ void DebugParametersPanel::addTonemap()
     if (!routine)
         return;
     auto* header = new DebugCollapsingHeader("Tonemap");
-    header->addWidget(fieldSlider("Auto exposure ratio", &routine->autoExposureRatio, 0.0f, 10.0f));
-    header->addWidget(fieldSlider("Luminance key", &routine->luminanceKey, 0.0f, 1.0f));
-    header->addWidget(fieldSlider("White scale", &routine->whiteScale, 0.0f, 10.0f));
-    header->addWidget(fieldSlider("Shoulder Strength", &routine->shoulderStrength, smallestCurveValue, 1.0f));
-    header->addWidget(fieldSlider("Linear Strength", &routine->linearStrength, smallestCurveValue, 1.0f));
-    header->addWidget(fieldSlider("Linear Angle", &routine->linearAngle, smallestCurveValue, 1.0f));
-    header->addWidget(fieldSlider("Toe Strength", &routine->toeStrength, smallestCurveValue, 1.0f));
-    header->addWidget(fieldSlider("Toe Numerator", &routine->toeNumerator, smallestCurveValue, 1.0f));
-    header->addWidget(fieldSlider("Toe Denominator", &routine->toeDenominator, smallestCurveValue, 1.0f));
+    header->addWidget(
+        fieldSlider("Auto exposure ratio", "tonemapAutoExposureRatio", &routine->autoExposureRatio));
+    header->addWidget(fieldSlider("Luminance key", "tonemapLuminanceKey", &routine->luminanceKey));
+    header->addWidget(fieldSlider("White scale", "tonemapWhiteScale", &routine->whiteScale));
+    header->addWidget(
+        fieldSlider("Shoulder Strength", "tonemapShoulderStrength", &routine->shoulderStrength));
+    header->addWidget(fieldSlider("Linear Strength", "tonemapLinearStrength", &routine->linearStrength));
+    header->addWidget(fieldSlider("Linear Angle", "tonemapLinearAngle", &routine->linearAngle));
+    header->addWidget(fieldSlider("Toe Strength", "tonemapToeStrength", &routine->toeStrength));
+    header->addWidget(fieldSlider("Toe Numerator", "tonemapToeNumerator", &routine->toeNumerator));
+    header->addWidget(fieldSlider("Toe Denominator", "tonemapToeDenominator", &routine->toeDenominator));
     addWidget(header);
 }
 
@@ -216,7 +253,8 @@ void DebugParametersPanel::addVignette()
     if (!routine)
         return;
     auto* header = new DebugCollapsingHeader("Vignette");
-    header->addWidget(new DebugSlider("Intensity", routine->getIntensity(), 0.0f, 1.0f,
+    header->addWidget(new DebugSlider("Intensity", routine->getIntensity(), minimumOf("vignetteIntensity"),
+                                      maximumOf("vignetteIntensity"),
                                       [routine](float value) { routine->setIntensity(value); }));
     addWidget(header);
 }
@@ -231,14 +269,17 @@ void DebugParametersPanel::addAntiAliasing()
     float removal = 0.0f;
     routine->getParameters(weights, threshold, removal);
     auto* header = new DebugCollapsingHeader("CMAA");
-    header->addWidget(new DebugSlider("Color Threshold", threshold, 0.0f, 2.0f,
+    header->addWidget(new DebugSlider("Color Threshold", threshold, minimumOf("cmaaColorThreshold"),
+                                      maximumOf("cmaaColorThreshold"),
                                       [routine](float value)
                                       {
                                           float w[3], t = 0.0f, r = 0.0f;
                                           routine->getParameters(w, t, r);
                                           routine->setParameters(w, value, r);
                                       }));
-    header->addWidget(new DebugSlider("NonDominant Edge Removal", removal, 0.0f, 2.0f,
+    header->addWidget(new DebugSlider("NonDominant Edge Removal", removal,
+                                      minimumOf("cmaaNonDominantEdgeRemoval"),
+                                      maximumOf("cmaaNonDominantEdgeRemoval"),
                                       [routine](float value)
                                       {
                                           float w[3], t = 0.0f, r = 0.0f;
@@ -246,7 +287,7 @@ void DebugParametersPanel::addAntiAliasing()
                                           routine->setParameters(w, t, value);
                                       }));
     header->addWidget(new DebugVectorSlider(
-        "Luma Weights", weights, 3, 0.0f, 3.0f,
+        "Luma Weights", weights, 3, minimumOf("cmaaLumaWeights"), maximumOf("cmaaLumaWeights"),
         [routine](const DebugVectorSlider::Values& v)
         {
             float w[3], t = 0.0f, r = 0.0f;

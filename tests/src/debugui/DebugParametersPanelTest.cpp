@@ -16,6 +16,7 @@
 
 #include "gfx/PixelFormat.h"
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -191,6 +192,26 @@ TEST(DebugParametersPanelTest, ResetRestoresTheStartValuesAndLoadBringsBackWhatW
     button(panel, 2)->press();
     panel.update(1.0f / 60.0f);
     EXPECT_FLOAT_EQ(pipeline.vignette.getIntensity(), 0.6f);
+}
+
+// A hand-edited file's sample count of 1e12 once reached the rays shader: it is loaded as the top of
+// the range the slider offers.
+TEST(DebugParametersPanelTest, AFileValueBeyondItsSliderIsLoadedAsTheSlidersEnd)
+{
+    WorkingFolder working;
+    ParameterPipeline pipeline(false);
+    DebugParametersPanel panel("Debug parameters", 100.0f, 100.0f, &pipeline);
+    auto* samples = findWidget<DebugSlider>(panel, "Screen space light rays", "Sample count");
+    ASSERT_NE(samples, nullptr);
+    const ParameterRange range = PipelineParameterIO::rangeOf("lightRaySampleCount");
+    EXPECT_EQ(samples->getMinimum(), range.minimum);
+    EXPECT_EQ(samples->getMaximum(), range.maximum);
+
+    std::ofstream("pipeline_parameters.json") << R"({"lightRaySampleCount": 1e12})";
+    button(panel, 2)->press(); // "Load"
+    panel.update(1.0f / 60.0f);
+    EXPECT_EQ(pipeline.lightRays.getSampleCount(), 1024u);
+    EXPECT_EQ(findWidget<DebugSlider>(panel, "Screen space light rays", "Sample count")->getValue(), range.maximum);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "renderpipeline/PipelineParameterIO.h"
 
+#include "app/Logger.h"
 #include "platform/AtomicFile.h"
 #include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
 #include "renderpipeline/BloomRoutine.h"
@@ -10,11 +11,14 @@
 #include "renderpipeline/TonemapRoutine.h"
 #include "renderpipeline/VignetteRoutine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace
@@ -34,48 +38,68 @@ struct ParameterField
     FieldKind kind;
     size_t offset;
     size_t count;
+    ParameterRange range;
 };
 
-#define FIELD(key, kind, member, count) {key, FieldKind::kind, offsetof(PipelineParameters, member), count}
+// A value that sizes work on the GPU is held to its range; any other is only kept finite.
+enum Bounds : bool
+{
+    Finite = false,
+    SizesWork = true,
+};
 
-// The file's keys and the record's fields, in record order; parse and toJson both read this list.
+constexpr ParameterRange range(float minimum, float maximum, Bounds bounds)
+{
+    return ParameterRange{minimum, maximum, bounds};
+}
+
+#define FIELD(key, kind, member, count, minimum, maximum, bounds)                                            \
+    {                                                                                                        \
+        key, FieldKind::kind, offsetof(PipelineParameters, member), count, range(minimum, maximum, bounds)   \
+    }
+
+// The file's keys and the record's fields, in record order, with the ranges of the overlay's
+// sliders; parse, toJson, the clamp and the overlay all read this list.
 constexpr ParameterField kFields[] = {
-    FIELD("ssaoParameters.effectRad", Number, ssaoEffectRadius, 1),
-    FIELD("ssaoParameters.shadowMultiplier", Number, ssaoShadowMultiplier, 1),
-    FIELD("ssaoParameters.shadowPower", Number, ssaoShadowPower, 1),
-    FIELD("ssaoParameters.shadowClamp", Number, ssaoShadowClamp, 1),
-    FIELD("ssaoParameters.fadeOutTo", Number, ssaoFadeOutTo, 1),
-    FIELD("ssaoParameters.fadeOutFrom", Number, ssaoFadeOutFrom, 1),
-    FIELD("ssaoParameters.horizonAngleThreshold", Number, ssaoHorizonAngleThreshold, 1),
-    FIELD("ssaoParameters.sharpness", Number, ssaoSharpness, 1),
-    FIELD("ssaoParameters.detailAOShadowStrength", Number, ssaoDetailShadowStrength, 1),
-    FIELD("bloomBlendRatio", Number, bloomBlendRatio, 1),
-    FIELD("bloomLuminanceGate", Array, bloomLuminanceGate, 2),
-    FIELD("lightRayPosDir", Array, lightRayPosDir, 3),
-    FIELD("lightRayIsDirection", Flag, lightRayIsDirection, 1),
-    FIELD("lightRaySampleCount", Integer, lightRaySampleCount, 1),
-    FIELD("lightRaySampleDensity", Number, lightRaySampleDensity, 1),
-    FIELD("lightRaysSampleWeight", Number, lightRaySampleWeight, 1),
-    FIELD("lightRaysDistanceDecay", Number, lightRayDistanceDecay, 1),
-    FIELD("lightRaysExposure", Number, lightRayExposure, 1),
-    FIELD("dofFarRange", Array, dofFarRange, 2),
-    FIELD("dofNearRange", Array, dofNearRange, 2),
-    FIELD("dofMaxFarCoC", Number, dofMaxFarCoC, 1),
-    FIELD("dofMaxNearCoC", Number, dofMaxNearCoC, 1),
-    FIELD("dofBokehCorners", Integer, dofBokehCorners, 1),
-    FIELD("tonemapAutoExposureRatio", Number, tonemapAutoExposureRatio, 1),
-    FIELD("tonemapLuminanceKey", Number, tonemapLuminanceKey, 1),
-    FIELD("tonemapWhiteScale", Number, tonemapWhiteScale, 1),
-    FIELD("tonemapShoulderStrength", Number, tonemapShoulderStrength, 1),
-    FIELD("tonemapLinearStrength", Number, tonemapLinearStrength, 1),
-    FIELD("tonemapLinearAngle", Number, tonemapLinearAngle, 1),
-    FIELD("tonemapToeStrength", Number, tonemapToeStrength, 1),
-    FIELD("tonemapToeNumerator", Number, tonemapToeNumerator, 1),
-    FIELD("tonemapToeDenominator", Number, tonemapToeDenominator, 1),
-    FIELD("cmaaLumaWeights", Array, cmaaLumaWeights, 3),
-    FIELD("cmaaColorThreshold", Number, cmaaColorThreshold, 1),
-    FIELD("cmaaNonDominantEdgeRemoval", Number, cmaaNonDominantEdgeRemoval, 1),
-    FIELD("vignetteIntensity", Number, vignetteIntensity, 1),
+    FIELD("ssaoParameters.effectRad", Number, ssaoEffectRadius, 1, 0.0f, 100.0f, Finite),
+    FIELD("ssaoParameters.shadowMultiplier", Number, ssaoShadowMultiplier, 1, 0.0f, 5.0f, Finite),
+    FIELD("ssaoParameters.shadowPower", Number, ssaoShadowPower, 1, 0.0f, 10.0f, Finite),
+    FIELD("ssaoParameters.shadowClamp", Number, ssaoShadowClamp, 1, 0.0f, 1.0f, Finite),
+    FIELD("ssaoParameters.fadeOutTo", Number, ssaoFadeOutTo, 1, 0.0f, 1000.0f, Finite),
+    FIELD("ssaoParameters.fadeOutFrom", Number, ssaoFadeOutFrom, 1, 0.0f, 1000.0f, Finite),
+    FIELD("ssaoParameters.horizonAngleThreshold", Number, ssaoHorizonAngleThreshold, 1, 0.0f, 1.0f, Finite),
+    FIELD("ssaoParameters.sharpness", Number, ssaoSharpness, 1, 0.0f, 1.0f, Finite),
+    FIELD("ssaoParameters.detailAOShadowStrength", Number, ssaoDetailShadowStrength, 1, 0.0f, 1.0f, Finite),
+    FIELD("bloomBlendRatio", Number, bloomBlendRatio, 1, 0.0f, 5.0f, Finite),
+    FIELD("bloomLuminanceGate", Array, bloomLuminanceGate, 2, 0.0f, 4.0f, Finite),
+    // The direction's range; a position's slider offers -1000..1000.
+    FIELD("lightRayPosDir", Array, lightRayPosDir, 3, -1.0f, 1.0f, Finite),
+    FIELD("lightRayIsDirection", Flag, lightRayIsDirection, 1, 0.0f, 1.0f, Finite),
+    // The taps each pixel of the rays pass takes.
+    FIELD("lightRaySampleCount", Integer, lightRaySampleCount, 1, 0.0f, 1024.0f, SizesWork),
+    FIELD("lightRaySampleDensity", Number, lightRaySampleDensity, 1, 0.0f, 1.0f, Finite),
+    FIELD("lightRaysSampleWeight", Number, lightRaySampleWeight, 1, 0.0f, 1.0f, Finite),
+    FIELD("lightRaysDistanceDecay", Number, lightRayDistanceDecay, 1, 0.0f, 1.0f, Finite),
+    FIELD("lightRaysExposure", Number, lightRayExposure, 1, 0.0f, 1.0f, Finite),
+    FIELD("dofFarRange", Array, dofFarRange, 2, 0.0f, 100.0f, Finite),
+    FIELD("dofNearRange", Array, dofNearRange, 2, 0.0f, 10.0f, Finite),
+    FIELD("dofMaxFarCoC", Number, dofMaxFarCoC, 1, 0.0f, 10.0f, Finite),
+    FIELD("dofMaxNearCoC", Number, dofMaxNearCoC, 1, 0.0f, 10.0f, Finite),
+    // Shapes the bokeh kernel; its size is fixed.
+    FIELD("dofBokehCorners", Integer, dofBokehCorners, 1, 3.0f, 64.0f, Finite),
+    FIELD("tonemapAutoExposureRatio", Number, tonemapAutoExposureRatio, 1, 0.0f, 10.0f, Finite),
+    FIELD("tonemapLuminanceKey", Number, tonemapLuminanceKey, 1, 0.0f, 1.0f, Finite),
+    FIELD("tonemapWhiteScale", Number, tonemapWhiteScale, 1, 0.0f, 10.0f, Finite),
+    FIELD("tonemapShoulderStrength", Number, tonemapShoulderStrength, 1, 0.00001f, 1.0f, Finite),
+    FIELD("tonemapLinearStrength", Number, tonemapLinearStrength, 1, 0.00001f, 1.0f, Finite),
+    FIELD("tonemapLinearAngle", Number, tonemapLinearAngle, 1, 0.00001f, 1.0f, Finite),
+    FIELD("tonemapToeStrength", Number, tonemapToeStrength, 1, 0.00001f, 1.0f, Finite),
+    FIELD("tonemapToeNumerator", Number, tonemapToeNumerator, 1, 0.00001f, 1.0f, Finite),
+    FIELD("tonemapToeDenominator", Number, tonemapToeDenominator, 1, 0.00001f, 1.0f, Finite),
+    FIELD("cmaaLumaWeights", Array, cmaaLumaWeights, 3, 0.0f, 3.0f, Finite),
+    FIELD("cmaaColorThreshold", Number, cmaaColorThreshold, 1, 0.0f, 2.0f, Finite),
+    FIELD("cmaaNonDominantEdgeRemoval", Number, cmaaNonDominantEdgeRemoval, 1, 0.0f, 2.0f, Finite),
+    FIELD("vignetteIntensity", Number, vignetteIntensity, 1, 0.0f, 1.0f, Finite),
 };
 #undef FIELD
 static_assert(std::size(kFields) == 36, "the file holds 36 keys");
@@ -93,7 +117,16 @@ template <typename T> const T* fieldAt(const PipelineParameters& parameters, con
 // Truncated like an integer read; a number beyond the 32-bit range saturates instead of wrapping.
 int32_t truncatedInteger(double number)
 {
+    if (std::isnan(number))
+        return 0;
     return number <= INT32_MIN ? INT32_MIN : number >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+}
+
+// Single precision; a number beyond its range saturates rather than becoming infinite.
+float narrowedNumber(double number)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(number, -largest, largest));
 }
 
 void readField(const json::Value& value, const ParameterField& field, PipelineParameters& p)
@@ -102,7 +135,7 @@ void readField(const json::Value& value, const ParameterField& field, PipelinePa
     {
     case FieldKind::Number:
         if (value.is_number())
-            *fieldAt<float>(p, field) = static_cast<float>(json::asDouble(value));
+            *fieldAt<float>(p, field) = narrowedNumber(json::asDouble(value));
         break;
     case FieldKind::Integer:
         if (value.is_number())
@@ -122,7 +155,7 @@ void readField(const json::Value& value, const ParameterField& field, PipelinePa
                 return;
         float* out = fieldAt<float>(p, field);
         for (size_t i = 0; i < field.count; ++i)
-            out[i] = static_cast<float>(json::asDouble(value[i]));
+            out[i] = narrowedNumber(json::asDouble(value[i]));
         break;
     }
     }
@@ -148,6 +181,41 @@ json::Value writeField(const ParameterField& field, const PipelineParameters& p)
     }
     }
     return nullptr;
+}
+
+// The value a field's element is held to, and the Warning line when it changes.
+float clampedValue(float value, const ParameterField& field)
+{
+    const ParameterRange& range = field.range;
+    if (std::isnan(value))
+        return range.minimum;
+    if (range.sizesWork)
+        return std::clamp(value, range.minimum, range.maximum);
+    return std::clamp(value, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+}
+
+int32_t clampedValue(int32_t value, const ParameterField& field)
+{
+    if (!field.range.sizesWork)
+        return value;
+    return std::clamp(value, static_cast<int32_t>(field.range.minimum),
+                      static_cast<int32_t>(field.range.maximum));
+}
+
+template <typename T> void clampElement(T& value, const ParameterField& field, size_t element)
+{
+    const T used = clampedValue(value, field);
+    if (used == value)
+        return;
+    value = used;
+    if (field.count > 1)
+        Logger::instance().log(LogLevel::Warning, 2048,
+                               "Pipeline parameter \"%s\"[%zu] is out of range; %g is used", field.key,
+                               element, static_cast<double>(used));
+    else
+        Logger::instance().log(LogLevel::Warning, 2048,
+                               "Pipeline parameter \"%s\" is out of range; %g is used", field.key,
+                               static_cast<double>(used));
 }
 
 template <typename Routine> Routine* find(RenderPipelineBase* pipeline, const char* name)
@@ -212,8 +280,30 @@ void PipelineParameterIO::gather(PipelineParameters& out) const
         cmaa->getParameters(out.cmaaLumaWeights, out.cmaaColorThreshold, out.cmaaNonDominantEdgeRemoval);
 }
 
-void PipelineParameterIO::apply(const PipelineParameters& in) const
+ParameterRange PipelineParameterIO::rangeOf(const char* key)
 {
+    for (const ParameterField& field : kFields)
+        if (std::strcmp(field.key, key) == 0)
+            return field.range;
+    return ParameterRange{};
+}
+
+void PipelineParameterIO::clampToRanges(PipelineParameters& parameters)
+{
+    for (const ParameterField& field : kFields)
+    {
+        if (field.kind == FieldKind::Integer)
+            clampElement(*fieldAt<int32_t>(parameters, field), field, 0);
+        else if (field.kind != FieldKind::Flag)
+            for (size_t i = 0; i < field.count; ++i)
+                clampElement(fieldAt<float>(parameters, field)[i], field, i);
+    }
+}
+
+void PipelineParameterIO::apply(const PipelineParameters& unclamped) const
+{
+    PipelineParameters in = unclamped;
+    clampToRanges(in);
     if (auto* ao = find<AdaptiveScreenSpaceAmbientOcclusionRoutine>(
             pipeline, "AdaptiveScreenSpaceAmbientOcclusionRoutine"))
         std::memcpy(static_cast<void*>(&ao->ssaoParameters), &in.ssaoEffectRadius, sizeof(SsaoParameters));
@@ -290,4 +380,5 @@ void PipelineParameterIO::loadFile(const char* path, PipelineParameters& inOut)
         return;
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     parse(text.c_str(), inOut);
+    clampToRanges(inOut);
 }

@@ -12,14 +12,17 @@
 #include "renderpipeline/VignetteRoutine.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -232,6 +235,103 @@ TEST_F(ParameterFileTest, MissingOrUnwritableFileChangesNothing)
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     PipelineParameterIO::loadFile(path.c_str(), p);
     EXPECT_EQ(p.vignetteIntensity, 2.0f);
+}
+
+// Whether every value of the record lies in its key's range: a value that sizes work on the GPU
+// within the overlay's slider range, any other finite. Empty when all do, else the keys that do not.
+std::string keysOutOfRange(const PipelineParameters& p)
+{
+    std::string outside;
+    const json::Value values = PipelineParameterIO::toJson(p);
+    for (const auto& [key, value] : values.items())
+    {
+        const ParameterRange range = PipelineParameterIO::rangeOf(key.c_str());
+        const json::Value elements = value.is_array() ? value : json::Value::array({value});
+        for (const json::Value& element : elements)
+        {
+            if (element.is_boolean())
+                continue;
+            const double number = element.get<double>();
+            const bool inRange = range.sizesWork ? number >= range.minimum && number <= range.maximum
+                                                 : std::isfinite(number);
+            if (!inRange)
+                outside += key + "=" + element.dump() + " ";
+        }
+    }
+    return outside;
+}
+
+// A hand-edited file once set a sample count of 1e12, and apply turned -1 into 4294967295: the rays
+// shader looped that many taps a pixel and hung the device.
+TEST_F(ParameterFileTest, HugeNegativeAndNaNValuesOfEveryKeyEndInRange)
+{
+    const json::Value keys = PipelineParameterIO::toJson(PipelineParameters{});
+    ASSERT_EQ(keys.size(), 36u);
+    size_t sizingKeys = 0;
+    for (const auto& [key, value] : keys.items())
+    {
+        if (value.is_boolean())
+            continue;
+        const ParameterRange range = PipelineParameterIO::rangeOf(key.c_str());
+        EXPECT_LT(range.minimum, range.maximum) << key;
+        sizingKeys += range.sizesWork ? 1 : 0;
+        for (const double number : {1e300, 1e12, -1.0, -1e300})
+        {
+            json::Value document = json::Value::object();
+            document[key] = value.is_array() ? json::Value(std::vector<double>(value.size(), number))
+                                             : json::Value(number);
+            std::ofstream(path, std::ios::trunc) << json::write(document);
+            PipelineParameters loaded;
+            PipelineParameterIO::loadFile(path.c_str(), loaded);
+            EXPECT_EQ(keysOutOfRange(loaded), "") << "loaded " << json::write(document);
+        }
+    }
+    EXPECT_EQ(sizingKeys, 1u) << "the rays' sample count";
+    EXPECT_TRUE(PipelineParameterIO::rangeOf("lightRaySampleCount").sizesWork);
+
+    // Records the file never held, straight into apply: every float NaN, the integers at their limits.
+    for (const int32_t integer : {INT32_MIN, -1, INT32_MAX})
+    {
+        PipelineParameters p;
+        float* values = reinterpret_cast<float*>(&p);
+        for (int i = 0; i < 43; ++i)
+            values[i] = std::numeric_limits<float>::quiet_NaN();
+        p.lightRayIsDirection = 1;
+        p.lightRaySampleCount = integer;
+        p.dofBokehCorners = integer;
+        AllRoutinesPipeline pipeline;
+        PipelineParameterIO(&pipeline).apply(p);
+        EXPECT_LE(pipeline.rays.getSampleCount(), 1024u) << integer;
+        PipelineParameters live;
+        PipelineParameterIO(&pipeline).gather(live);
+        EXPECT_EQ(keysOutOfRange(live), "") << integer;
+    }
+}
+
+TEST_F(ParameterFileTest, AValueOutsideItsRangeIsLoggedOnceWithItsKeyAndTheValueUsed)
+{
+    std::ofstream(path) << R"({"lightRaySampleCount": 1e12, "vignetteIntensity": 0.25})";
+    AllRoutinesPipeline pipeline;
+    PipelineParameters p;
+    testing::internal::CaptureStdout();
+    PipelineParameterIO::loadFile(path.c_str(), p);
+    PipelineParameterIO(&pipeline).apply(p);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p.lightRaySampleCount, 1024);
+    EXPECT_EQ(pipeline.rays.getSampleCount(), 1024u);
+    const std::string line = "[WARNING] Pipeline parameter \"lightRaySampleCount\" is out of range; 1024 is used";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("vignetteIntensity"), std::string::npos) << log;
+
+    testing::internal::CaptureStdout();
+    p.lightRaySampleCount = -1;
+    PipelineParameterIO(&pipeline).apply(p);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "[WARNING] Pipeline parameter \"lightRaySampleCount\" is out of range; 0 is used"),
+              std::string::npos);
+    EXPECT_EQ(pipeline.rays.getSampleCount(), 0u);
 }
 
 TEST(PipelineParameterIO, GatherWithoutOcclusionDepthOfFieldOrAntiAliasingGivesTheirDefaults)
