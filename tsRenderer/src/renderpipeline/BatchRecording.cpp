@@ -70,17 +70,27 @@ void recordBatches(RenderSet& set, RenderSetBatcher& batcher, BatchRecordingStat
     gfx::endRecording(context.pass, state.recording);
 }
 
-void RetiredRecordings::retire(gfx::GraphicsPass* pass, gfx::CommandList*& recording)
+void RetiredRecordings::retire(gfx::GraphicsPass* pass, gfx::CommandList*& recording,
+                               std::function<void()> alsoFree)
 {
-    entries.push_back(Entry{pass, recording, frameCounter});
+    if (recording || alsoFree)
+        entries.push_back(Entry{pass, recording, std::move(alsoFree), frameCounter});
     recording = nullptr;
+}
+
+void RetiredRecordings::free(Entry& entry)
+{
+    if (entry.recording)
+        gfx::freeRecording(entry.pass, entry.recording);
+    if (entry.alsoFree)
+        entry.alsoFree();
 }
 
 void RetiredRecordings::freeOldAndCountFrame()
 {
     while (!entries.empty() && entries.front().frame + delay < frameCounter)
     {
-        gfx::freeRecording(entries.front().pass, entries.front().recording);
+        free(entries.front());
         entries.pop_front();
     }
     ++frameCounter;
@@ -90,7 +100,7 @@ void RetiredRecordings::freeAll()
 {
     while (!entries.empty())
     {
-        gfx::freeRecording(entries.front().pass, entries.front().recording);
+        free(entries.front());
         entries.pop_front();
     }
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // What a processor keeps of one set for one view.
@@ -57,25 +58,34 @@ void recordBatches(RenderSet& set, RenderSetBatcher& batcher, BatchRecordingStat
                    const DrawContext& context, const UniformRecordBuffer& views, ViewRecordOrder viewOrder,
                    DrawCallLists& lists);
 
-// All-frames recordings replaced while a frame in flight may still run them: each is freed once more
-// than `delay` frames have been counted since it was retired.
+// All-frames recordings replaced or removed while a frame in flight may still run them: each is freed
+// (with what else its removed set's frames read, such as the indirect buffer it draws from) once more
+// than `delay` frames have been counted since it was retired. What is left is freed with the holder,
+// at teardown, when the device has gone idle.
 class RetiredRecordings
 {
   public:
     explicit RetiredRecordings(uint64_t delay) : delay(delay) {}
-    // Takes the recording, leaving it null.
-    void retire(gfx::GraphicsPass* pass, gfx::CommandList*& recording);
+    RetiredRecordings(const RetiredRecordings&) = delete;
+    RetiredRecordings& operator=(const RetiredRecordings&) = delete;
+    ~RetiredRecordings() { freeAll(); }
+    // Takes the recording (which may be null), leaving it null; alsoFree runs when it is freed.
+    void retire(gfx::GraphicsPass* pass, gfx::CommandList*& recording, std::function<void()> alsoFree = {});
     // Once a frame: frees the recordings old enough, then counts the frame.
     void freeOldAndCountFrame();
     void freeAll();
+    uint64_t size() const { return entries.size(); }
 
   private:
     struct Entry
     {
         gfx::GraphicsPass* pass;
         gfx::CommandList* recording;
+        std::function<void()> alsoFree;
         uint64_t frame;
     };
+    static void free(Entry& entry);
+
     std::deque<Entry> entries;
     uint64_t frameCounter = 0;
     uint64_t delay;

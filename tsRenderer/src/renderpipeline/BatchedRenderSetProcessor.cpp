@@ -3,6 +3,7 @@
 #include "ResourceRegistry.h"
 
 #include <algorithm>
+#include <utility>
 
 BatchedRenderSetProcessor::BatchedRenderSetProcessor(int32_t minDraws, bool indirect)
     : minDrawCapacity(static_cast<uint64_t>(std::max(minDraws, 0))), allowIndirect(indirect)
@@ -46,10 +47,15 @@ void BatchedRenderSetProcessor::releaseTargetState(RenderSet& set, SetState& sta
     {
         TargetState& target = state.targets[t];
         freeObjectSets(target.objectSets);
-        if (target.indirectBuffer)
-            gfx::destroyIndirectDrawBuffer(registry->getDevice(), target.indirectBuffer);
-        if (target.recording && isIndirect(set))
-            gfx::freeRecording(targets[t].pass, target.recording);
+        if (!isIndirect(set))
+            continue;
+        // A frame in flight may still run the recording, drawing from the indirect buffer: both go
+        // once no frame can, as a replaced recording does.
+        gfx::Device* gfxDevice = registry->getDevice();
+        gfx::IndirectDrawBuffer* indirectBuffer = std::exchange(target.indirectBuffer, nullptr);
+        retired.retire(targets[t].pass, target.recording,
+                       [gfxDevice, indirectBuffer]
+                       { gfx::destroyIndirectDrawBuffer(gfxDevice, indirectBuffer); });
     }
 }
 

@@ -48,15 +48,20 @@ void ShadowCasterProcessor::releaseSetState(RenderSet& set, SetState& state, ts:
     {
         CascadeState& cascade = state.cascades[c];
         freeObjectSets(cascade.objectSets);
-        if (cascade.indirectBuffer)
-            gfx::destroyIndirectDrawBuffer(registry->getDevice(), cascade.indirectBuffer);
-        if (cascade.recording && isIndirect(set))
-            gfx::freeRecording(cascadePasses[c], cascade.recording);
-        if (cascade.lightSpace.pool)
-        {
-            cascade.lightSpace.pool->release();
-            registry->destroyResourcePool(cascade.lightSpace.pool);
-        }
+        // A frame in flight may still run the recording, drawing from the indirect buffer and reading
+        // the light-space records: they go once no frame can, as a replaced recording does.
+        gfx::CommandList* recording = isIndirect(set) ? cascade.recording : nullptr;
+        retired.retire(cascadePasses[c], recording,
+                       [registry, indirectBuffer = cascade.indirectBuffer, pool = cascade.lightSpace.pool]
+                       {
+                           if (indirectBuffer)
+                               gfx::destroyIndirectDrawBuffer(registry->getDevice(), indirectBuffer);
+                           if (pool)
+                           {
+                               pool->release();
+                               registry->destroyResourcePool(pool);
+                           }
+                       });
         cascade = CascadeState{};
     }
 }

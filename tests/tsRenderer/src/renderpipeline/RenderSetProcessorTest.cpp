@@ -3,6 +3,7 @@
 // until their elements change.
 
 #include "Effect.h"
+#include "Frustum.h"
 #include "Material.h"
 #include "Mesh.h"
 #include "ObjectUniformBuffers.h"
@@ -12,6 +13,7 @@
 #include "renderpipeline/BatchedRenderSetProcessor.h"
 #include "renderpipeline/GraphicsPipelineCache.h"
 #include "renderpipeline/RoutineBindingSet.h"
+#include "renderpipeline/ShadowCasterProcessor.h"
 #include "renderpipeline/SortedRenderSetProcessor.h"
 #include "support/gfx_recording/RecordingBackend.h"
 
@@ -21,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <typeinfo>
 
 namespace
 {
@@ -29,7 +32,7 @@ constexpr uint32_t kVisibleInView0 = 0x40000001u;
 
 class ProcessorTest : public ::testing::Test
 {
-  protected:
+  public:
     ProcessorTest()
     {
         graph = gfx::createRenderGraph(backend.queue(), 1);
@@ -348,6 +351,83 @@ TEST_F(ProcessorTest, AnIndirectSetKeepsItsRecordingUntilItsElementsChange)
     }
     EXPECT_EQ(backend.countCalls("freeRecording"), 1u);
     processor.removeRenderSets(1, list, &registry);
+}
+
+// Both processors that record an indirect set once for all frames, behind one face for the test.
+struct BatchedUnderTest
+{
+    explicit BatchedUnderTest(gfx::GraphicsPass* pass) { processor.setPass(pass); }
+    void frame(ts::ResourceRegistry& registry, const DrawContext& context)
+    {
+        processor.updateObjectDescriptorSets(&registry);
+        processor.execute(context);
+    }
+    BatchedRenderSetProcessor processor{16, true};
+};
+
+struct ShadowCastersUnderTest
+{
+    explicit ShadowCastersUnderTest(gfx::GraphicsPass* pass) { processor.setCascadePasses({pass}); }
+    void frame(ts::ResourceRegistry& registry, const DrawContext& context)
+    {
+        processor.updateObjectDescriptorSets(&registry);
+        processor.writeLightSpaceRecords(0, Mat4{});
+        Frustum everything;
+        everything.extract(Mat4{});
+        processor.execute(context, 0, everything);
+    }
+    ShadowCasterProcessor processor{16, true};
+};
+
+// A removed indirect set's recording, and the indirect buffer it draws from, wait for the frames in
+// flight like a replaced recording; what still waits when the processor goes is freed with it.
+template <class UnderTest> void expectRemovalWaitsForTheFramesInFlight(ProcessorTest& test, RenderSet& set)
+{
+    SCOPED_TRACE(typeid(UnderTest).name());
+    test.backend.clearCalls();
+    RenderSet* list[] = {&set};
+    {
+        UnderTest processor(test.pass);
+        processor.processor.addRenderSets(1, list, &test.registry);
+        const auto frame = [&]
+        {
+            test.backend.beginFrame();
+            processor.frame(test.registry, test.context());
+            test.backend.endFrame();
+        };
+        frame();
+        ASSERT_EQ(static_cast<gfxtest::RecordingGraphicsPass*>(test.pass)->executed.size(), 1u);
+
+        // Freed once more than the delay's frames have been counted since the removal.
+        processor.processor.removeRenderSets(1, list, &test.registry);
+        for (uint64_t i = 0; i <= BatchedRenderSetProcessor::RecordingReleaseDelay; ++i)
+            frame();
+        EXPECT_EQ(test.backend.countCalls("freeRecording"), 0u);
+        EXPECT_EQ(test.backend.countCalls("destroyIndirectDrawBuffer"), 0u);
+        frame();
+        EXPECT_EQ(test.backend.countCalls("freeRecording"), 1u);
+        EXPECT_EQ(test.backend.countCalls("destroyIndirectDrawBuffer"), 1u);
+
+        // Removed again, then the processor goes at once: nothing is left behind.
+        processor.processor.addRenderSets(1, list, &test.registry);
+        frame();
+        processor.processor.removeRenderSets(1, list, &test.registry);
+        frame();
+        EXPECT_EQ(test.backend.countCalls("freeRecording"), 1u);
+    }
+    EXPECT_EQ(test.backend.countCalls("freeRecording"), 2u);
+    EXPECT_EQ(test.backend.countCalls("destroyIndirectDrawBuffer"), 2u);
+}
+
+TEST_F(ProcessorTest, RemovingAnIndirectSetWaitsForTheFramesInFlight)
+{
+    ts::Effect* lit = effect(1);
+    ts::Mesh* box = mesh(gfx::Topology::TriangleList);
+    makeAllocated();
+    RenderSet& set = renderSet(1, BatchedRenderSetProcessor::IndirectFlag);
+    add(set, box, material(lit), 0, kVisibleInView0);
+    expectRemovalWaitsForTheFramesInFlight<BatchedUnderTest>(*this, set);
+    expectRemovalWaitsForTheFramesInFlight<ShadowCastersUnderTest>(*this, set);
 }
 
 // A material without the set its effect declares at set 2 (a package's shared pass material given an
