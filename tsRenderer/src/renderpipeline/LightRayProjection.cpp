@@ -9,9 +9,9 @@
 LightRayProjection projectLightForRays(const FrameConstants& view, const float posDir[3], bool isDirection,
                                        float exposure)
 {
-    // A direction is turned round to point at the light; a position is taken as it stands.
-    const Vec4 world = isDirection ? Vec4{-posDir[0], -posDir[1], -posDir[2], 0.0f}
-                                   : Vec4{posDir[0], posDir[1], posDir[2], 1.0f};
+    // Negated in both modes: a direction of travel turns round to point at the light, and a position
+    // is kept negated the same way, so one vector serves both.
+    const Vec4 world{-posDir[0], -posDir[1], -posDir[2], isDirection ? 0.0f : 1.0f};
     const Vec4 v = math::transform(view.view, world);
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     const Vec3 n{v.x / length, v.y / length, v.z / length};

@@ -12,7 +12,7 @@ struct LightRayProjection
     float depth = 1.0f;                     // at most 1
 };
 
-// posDir is the light's direction of travel (isDirection) or its position, in world space. A
+// posDir is the light's direction of travel (isDirection) or its negated position, in world space. A
 // directional light's point is where the ray towards it meets the far plane; the rays fade with how
 // far the light lies from straight ahead and vanish behind the camera.
 LightRayProjection projectLightForRays(const FrameConstants& view, const float posDir[3], bool isDirection,

@@ -21,6 +21,8 @@ FrameConstants camera()
     return view;
 }
 
+// A lamp's position is given negated, like a sun's direction of travel: the lamp 10 ahead of the
+// camera at (0, 0, 5) stands at (0, 0, -5) and is given as (0, 0, 5).
 TEST(LightRayProjection, PlacesTheLightOnScreenAndScalesTheRaysByHowFarAheadItLies)
 {
     const float s = std::sqrt(0.5f);
@@ -36,9 +38,9 @@ TEST(LightRayProjection, PlacesTheLightOnScreenAndScalesTheRaysByHowFarAheadItLi
         {"sun 45 degrees to the left", {s, 0, s}, true, 0.0f, 0.5f, 0.4f * s, 1.0f},
         {"sun 45 degrees up", {0, -s, s}, true, 0.5f, 1.0f, 0.4f * s, 1.0f},
         {"sun behind the camera", {0, 0, -1}, true, 0.5f, 0.5f, 0.0f, 1.0f},
-        {"lamp 10 ahead", {0, 0, -5}, false, 0.5f, 0.5f, 0.4f, nearDepthOf10},
-        {"lamp 10 ahead, 10 to the right", {10, 0, -5}, false, 1.0f, 0.5f, 0.4f * s, nearDepthOf10},
-        {"lamp behind the camera", {0, 0, 15}, false, 0.5f, 0.5f, 0.0f, 1.0f},
+        {"lamp 10 ahead", {0, 0, 5}, false, 0.5f, 0.5f, 0.4f, nearDepthOf10},
+        {"lamp 10 ahead, 10 to the right", {-10, 0, 5}, false, 1.0f, 0.5f, 0.4f * s, nearDepthOf10},
+        {"lamp behind the camera", {0, 0, -15}, false, 0.5f, 0.5f, 0.0f, 1.0f},
     };
     for (const Case& c : cases)
     {
