@@ -30,6 +30,9 @@ class ChromaticAberrationRoutine : public FullscreenRoutine
 
     void setChannelOffsets(float red, float green, float blue);
 
+  protected:
+    void logUnhandledConnection(const RoutineConnection&) const override { logCaseNotHandled(); }
+
   private:
     RoutinePass pass;
     uint32_t format;

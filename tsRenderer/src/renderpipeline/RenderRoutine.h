@@ -86,6 +86,9 @@ class RenderRoutine
     virtual const char* getName() const = 0;
 
   protected:
-    // The one "Case not handled" line every routine writes for a connection it does not know.
-    void logUnhandledConnection(const RoutineConnection& connection) const;
+    // The "Case not handled" line a routine writes for a connection it does not know: by default one
+    // that names the routine and the connection; a routine whose line is fixed text gives its own.
+    virtual void logUnhandledConnection(const RoutineConnection& connection) const;
+    // The fixed line of the routines that write "Case not handled!".
+    static void logCaseNotHandled();
 };

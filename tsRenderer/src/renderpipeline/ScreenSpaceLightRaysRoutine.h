@@ -61,6 +61,9 @@ class ScreenSpaceLightRaysRoutine : public FullscreenRoutine
     float getExposure() const { return exposure; }
     void setExposure(float value) { exposure = value; }
 
+  protected:
+    void logUnhandledConnection(const RoutineConnection&) const override { logCaseNotHandled(); }
+
   private:
     float lightPosDir[3] = {0.0f, 0.0f, -1.0f};
     bool isDirection = true;

@@ -535,11 +535,15 @@ TEST(PostProcessConnections, OtherSemanticsAreRefusedWithACaseNotHandledLine)
     cases[0] = {std::make_unique<TonemapRoutine>(94, false, LuminanceSize{1, 1}),
                 "[FATAL ERROR] Case not handled in tsRenderer/src/renderpipeline/TonemapRoutine:176",
                 "[FATAL ERROR] Case not handled in tsRenderer/src/renderpipeline/TonemapRoutine:194"};
-    cases[1] = {std::make_unique<BloomRoutine>(false, 41), "Case not handled", "Case not handled"};
+    cases[1] = {std::make_unique<BloomRoutine>(false, 41), "Case not handled in BloomRoutine (",
+                "Case not handled in BloomRoutine ("};
     cases[2] = {std::make_unique<VignetteRoutine>(94), "Case not handled", "Case not handled"};
     cases[3] = {std::make_unique<ColorGradingRoutine>(94, false), "Case not handled", "Case not handled"};
-    cases[4] = {std::make_unique<ChromaticAberrationRoutine>(94), "Case not handled", "Case not handled"};
-    cases[5] = {std::make_unique<ScreenSpaceLightRaysRoutine>(41, 3), "Case not handled", "Case not handled"};
+    // These two write the fixed text, the others a line that names the routine.
+    cases[4] = {std::make_unique<ChromaticAberrationRoutine>(94), "[FATAL ERROR] Case not handled!\n",
+                "[FATAL ERROR] Case not handled!\n"};
+    cases[5] = {std::make_unique<ScreenSpaceLightRaysRoutine>(41, 3), "[FATAL ERROR] Case not handled!\n",
+                "[FATAL ERROR] Case not handled!\n"};
     cases[6] = {std::make_unique<DepthOfFieldRoutine>(41, 5), "Case not handled", "Case not handled"};
     cases[7] = {std::make_unique<ConservativeMorphologicalAARoutine>(94, false), "Case not handled",
                 "Case not handled"};
