@@ -8,12 +8,15 @@
 #include "ResourceRegistry.h"
 #include "renderpipeline/CommonRenderPipeline.h"
 #include "renderpipeline/DepthOfFieldRoutine.h"
+#include "renderpipeline/PipelineParameterIO.h"
 #include "renderpipeline/RenderTargetOutput.h"
 #include "renderpipeline/ShadowMapRoutine.h"
 #include "scene/FrameConstants.h"
 #include "support/gfx_recording/RecordingBackend.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -214,6 +217,89 @@ TEST_F(PipelineChainTest, EachChainBuildsItsStagesConnectionsAndOutput)
         backend.stepFrame();
         const std::string frameLog = testing::internal::GetCapturedStdout();
         EXPECT_EQ(frameLog.find("FATAL"), std::string::npos) << frameLog;
+        renderer.releaseFrame();
+    }
+}
+
+// The values each chain gives its post-processing routines once built, as the parameter file holds
+// them; the occlusion and anti-aliasing values are the routines' own and left out.
+TEST_F(PipelineChainTest, EachChainSetsItsPostProcessingParameters)
+{
+    const float scale = 1.0f / std::sqrt(1.13f);
+    const auto withRays = [&](PipelineParameters p, float exposure, float decay, int32_t samples, float weight,
+                              float density)
+    {
+        p.lightRayPosDir[0] = 0.2f * scale;
+        p.lightRayPosDir[1] = -0.3f * scale;
+        p.lightRayPosDir[2] = 1.0f * scale;
+        p.lightRayIsDirection = 1;
+        p.lightRayExposure = exposure;
+        p.lightRayDistanceDecay = decay;
+        p.lightRaySampleCount = samples;
+        p.lightRaySampleWeight = weight;
+        p.lightRaySampleDensity = density;
+        return p;
+    };
+    const auto withDepthOfField = [](PipelineParameters p, float farFrom, float farTo)
+    {
+        p.dofFarRange[0] = farFrom;
+        p.dofFarRange[1] = farTo;
+        p.dofNearRange[0] = 3.0f;
+        p.dofNearRange[1] = 5.0f;
+        p.dofMaxFarCoC = 9.0f;
+        p.dofMaxNearCoC = 6.0f;
+        p.dofBokehCorners = 5;
+        return p;
+    };
+    const auto common = [](float gateLow, float gateHigh, float whiteScale, float shoulder, float toe,
+                           float vignette)
+    {
+        PipelineParameters p;
+        p.bloomBlendRatio = 0.3f;
+        p.bloomLuminanceGate[0] = gateLow;
+        p.bloomLuminanceGate[1] = gateHigh;
+        p.tonemapLuminanceKey = 0.8f;
+        p.tonemapWhiteScale = whiteScale;
+        p.tonemapShoulderStrength = shoulder;
+        p.tonemapLinearStrength = 0.08f;
+        p.tonemapLinearAngle = 0.1f;
+        p.tonemapToeStrength = toe;
+        p.tonemapToeNumerator = 0.01f;
+        p.tonemapToeDenominator = 0.3f;
+        p.tonemapAutoExposureRatio = 1.0f;
+        p.vignetteIntensity = vignette;
+        return p;
+    };
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<CommonRenderPipeline> pipeline;
+        PipelineParameters expected;
+    };
+    Case cases[] = {
+        {"low end", std::make_unique<LowEndRenderPipeline>(96, 54, PipelineSettings{}),
+         withRays(common(0.5f, 0.52f, 1.0f, 0.4f, 0.45f, 0.5f), 0.15f, 0.98f, 16, 0.8f, 0.2f)},
+        {"high end", std::make_unique<HighEndRenderPipeline>(96, 54, PipelineSettings{}),
+         withDepthOfField(withRays(common(0.5f, 0.52f, 1.0f, 0.4f, 0.45f, 0.5f), 0.1f, 0.99f, 64, 0.4f, 0.3f),
+                          10.0f, 50.0f)},
+        {"directional light only", std::make_unique<DirectionalLightOnlyRenderPipeline>(96, 54, PipelineSettings{}),
+         withDepthOfField(common(1.1f, 1.12f, 2.0f, 0.1f, 0.5f, 0.0f), 90.0f, 150.0f)},
+    };
+    const auto partOfTheTable = [](const PipelineParameters& p)
+    {
+        json::Value values = PipelineParameterIO::toJson(p);
+        for (auto it = values.begin(); it != values.end();)
+            it = it.key().rfind("ssaoParameters.", 0) == 0 || it.key().rfind("cmaa", 0) == 0 ? values.erase(it)
+                                                                                               : std::next(it);
+        return json::write(values);
+    };
+    for (Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        build(*c.pipeline);
+        PipelineParameters built;
+        PipelineParameterIO(c.pipeline.get()).gather(built);
+        EXPECT_EQ(partOfTheTable(built), partOfTheTable(c.expected));
         renderer.releaseFrame();
     }
 }
