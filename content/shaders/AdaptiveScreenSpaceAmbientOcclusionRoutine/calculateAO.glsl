@@ -2,7 +2,7 @@
 // turned and scaled by the slice's own rotation-scale matrices and sized to the effect radius at
 // the pixel's depth, are looked up in the slice's depth; each point above the surface's tangent
 // plane (by more than the horizon threshold) occludes by its angle, fading out with the square of its
-// distance towards the radius. Red:
+// distance towards the radius; the next pixels add the detail occlusion. Red:
 // the visibility (1 unoccluded), green: the packed depth edges for the edge-aware blurs.
 
 #include "assao.glsl"
@@ -47,8 +47,11 @@ void main()
     vec3 worldNormal = texelFetch(packedNormals, fullPixel, 0).xyz * ao.normalUnpackMul + ao.normalUnpackAdd;
     vec3 normal = normalize((ao.normalsWorldToView * vec4(worldNormal, 0.0)).xyz);
 
-    // The effect radius seen at this depth, in half-size pixels.
-    float radiusPixels = ao.radius / (depth * ao.uvToViewMul.x) / ao.pixelToUv.x;
+    // The effect radius seen at this depth, in half-size pixels. Nearer than the near limit (where the
+    // radius would fill the view) the disc shrinks with the depth, down to a fifth, so that close
+    // surfaces do not sample far off the screen.
+    float nearScale = clamp(depth * ao.nearLimitInverse, 0.2, 1.0);
+    float radiusPixels = ao.radius * nearScale / (depth * ao.uvToViewMul.x) / ao.pixelToUv.x;
     float occlusion = 0.0;
     for (int k = 0; k < SAMPLE_COUNT; ++k)
     {
@@ -72,13 +75,25 @@ void main()
         float falloff = clamp(1.0 - reach * reach, 0.0, 1.0);
         occlusion += max(cosine - ao.horizonAngleThreshold, 0.0) * falloff;
     }
-    float obscurance = clamp(occlusion / float(SAMPLE_COUNT) * ao.shadowStrength, 0.0, 1.0);
+    // The detail occlusion: the four next pixels of the slice occluding like the samples, without
+    // falloff, at the detail strength. It darkens the creases the wider samples pass over.
+    float left = depthAt(q - ivec2(1, 0), 0), right = depthAt(q + ivec2(1, 0), 0);
+    float top = depthAt(q - ivec2(0, 1), 0), bottom = depthAt(q + ivec2(0, 1), 0);
+    const ivec2 steps[4] = ivec2[4](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1));
+    float nextDepths[4] = float[4](left, right, top, bottom);
+    float detail = 0.0;
+    for (int k = 0; k < 4; ++k)
+    {
+        vec3 toNext = viewPosition(uvOf(vec2(q + steps[k])), nextDepths[k]) - position;
+        detail += max(dot(normal, toNext / max(length(toNext), 1e-5)) - ao.horizonAngleThreshold, 0.0);
+    }
+
+    float obscurance = occlusion / float(SAMPLE_COUNT) + detail * 0.25 * ao.detailStrength;
+    obscurance = clamp(obscurance * ao.shadowStrength, 0.0, 1.0);
     obscurance = min(pow(obscurance, ao.shadowPower), ao.shadowClamp);
     float fade = clamp(depth * ao.fadeOutMul + ao.fadeOutAdd, 0.0, 1.0);
     float visibility = 1.0 - obscurance * fade;
 
-    float left = depthAt(q - ivec2(1, 0), 0), right = depthAt(q + ivec2(1, 0), 0);
-    float top = depthAt(q - ivec2(0, 1), 0), bottom = depthAt(q + ivec2(0, 1), 0);
     vec4 edges = clamp(1.25 - abs(vec4(left, right, top, bottom) - depth) / (0.06 * depth), 0.0, 1.0);
     outOcclusion = vec4(visibility, packEdges(edges), 0.0, 0.0);
 }

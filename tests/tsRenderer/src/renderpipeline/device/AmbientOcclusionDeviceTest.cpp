@@ -92,10 +92,11 @@ class AmbientOcclusionDeviceTest : public PostProcessChainTest
     // The grey image with the scene's occlusion at that quality, read back as the red channel.
     // With a secondary colour, the grey is that and the colour it is added onto is `base`.
     std::vector<float> occlude(bool withFloor, int32_t quality, const std::string& picture,
-                               bool secondary = false, float base = 0.0f)
+                               bool secondary = false, float base = 0.0f, float detailStrength = 0.5f)
     {
         auto* occlusion = new AdaptiveScreenSpaceAmbientOcclusionRoutine(kHalfFloats, secondary, quality);
         occlusion->ssaoParameters.effectRad = 2.0f;
+        occlusion->ssaoParameters.detailAOShadowStrength = detailStrength;
         const auto chain = [=](ChainPipeline& p) -> RenderRoutine*
         {
             Pattern grey;
@@ -182,6 +183,16 @@ TEST_F(AmbientOcclusionDeviceTest, WithTheSecondaryColourOnlyThatIsOccludedThenA
     EXPECT_LT(meanOfRows(red, 44, 50), base + 0.9 * kGrey);
     for (float value : red)
         ASSERT_GE(value, base - 0.005f);
+}
+
+TEST_F(AmbientOcclusionDeviceTest, DetailShadowStrengthDarkensTheCornerAndLeavesTheWall)
+{
+    const std::vector<float> without = occlude(true, 2, "occlusion_corner_no_detail", false, 0.0f, 0.0f);
+    const std::vector<float> with = occlude(true, 2, "occlusion_corner_full_detail", false, 0.0f, 1.0f);
+    EXPECT_LT(meanOfRows(with, 44, 50), meanOfRows(without, 44, 50) - 0.005);
+    EXPECT_NEAR(meanOfRows(with, 4, 12), kGrey, 0.01);
+    for (float value : with)
+        ASSERT_LE(value, kGrey + 0.005f);
 }
 
 } // namespace
