@@ -9,6 +9,8 @@
 #include "renderpipeline/TonemapRoutine.h"
 #include "renderpipeline/VignetteRoutine.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr const char* directionTooltip =
@@ -182,7 +184,12 @@ void DebugParametersPanel::addLightRays()
     header->addWidget(new DebugSlider(
         "Sample count", static_cast<int32_t>(routine->getSampleCount()),
         integerMinimumOf("lightRaySampleCount"), integerMaximumOf("lightRaySampleCount"),
-        [routine](int32_t value) { routine->setSampleCount(static_cast<uint32_t>(value < 0 ? 0 : value)); }));
+        // A value typed into the slider is not bounded by it.
+        [routine](int32_t value)
+        {
+            routine->setSampleCount(static_cast<uint32_t>(std::clamp(value, integerMinimumOf("lightRaySampleCount"),
+                                                                     integerMaximumOf("lightRaySampleCount"))));
+        }));
     header->addWidget(new DebugSlider("Sample density", routine->getSampleDensity(),
                                       minimumOf("lightRaySampleDensity"), maximumOf("lightRaySampleDensity"),
                                       [routine](float value) { routine->setSampleDensity(value); }));

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -157,7 +159,11 @@ void DebugSlider::setValue(float newValue)
 {
     value = newValue;
     if (integerCallback)
-        integerCallback(static_cast<int32_t>(std::trunc(value)));
+    {
+        // Saturated: a value typed in may lie beyond the 32-bit range (or be no number).
+        const double whole = std::isnan(value) ? 0.0 : std::trunc(static_cast<double>(value));
+        integerCallback(static_cast<int32_t>(std::clamp(whole, double{INT32_MIN}, double{INT32_MAX})));
+    }
     else
         callback(value);
 }

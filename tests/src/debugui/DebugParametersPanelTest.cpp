@@ -194,9 +194,9 @@ TEST(DebugParametersPanelTest, ResetRestoresTheStartValuesAndLoadBringsBackWhatW
     EXPECT_FLOAT_EQ(pipeline.vignette.getIntensity(), 0.6f);
 }
 
-// A hand-edited file's sample count of 1e12 once reached the rays shader: it is loaded as the top of
-// the range the slider offers.
-TEST(DebugParametersPanelTest, AFileValueBeyondItsSliderIsLoadedAsTheSlidersEnd)
+// A hand-edited file's sample count of 1e12 once reached the rays shader: it is loaded, like a value
+// typed into the slider, as the end of the range the slider offers.
+TEST(DebugParametersPanelTest, ASampleCountBeyondItsSliderEndsAtTheSlidersEnd)
 {
     WorkingFolder working;
     ParameterPipeline pipeline(false);
@@ -206,6 +206,12 @@ TEST(DebugParametersPanelTest, AFileValueBeyondItsSliderIsLoadedAsTheSlidersEnd)
     const ParameterRange range = PipelineParameterIO::rangeOf("lightRaySampleCount");
     EXPECT_EQ(samples->getMinimum(), range.minimum);
     EXPECT_EQ(samples->getMaximum(), range.maximum);
+
+    // Typed into the slider, which does not bound what is typed.
+    samples->setValue(5e9f);
+    EXPECT_EQ(pipeline.lightRays.getSampleCount(), 1024u);
+    samples->setValue(-3.0f);
+    EXPECT_EQ(pipeline.lightRays.getSampleCount(), 0u);
 
     std::ofstream("pipeline_parameters.json") << R"({"lightRaySampleCount": 1e12})";
     button(panel, 2)->press(); // "Load"
