@@ -74,7 +74,6 @@ class RetiredRecordings
     // Once a frame: frees the recordings old enough, then counts the frame.
     void freeOldAndCountFrame();
     void freeAll();
-    uint64_t size() const { return entries.size(); }
 
   private:
     struct Entry
