@@ -160,7 +160,7 @@ void describePackage(ReportNode node, const SystemFiles& files, const Package& p
     const std::map<std::string, std::string> caches = describeCaches(files, numbers);
     for (const char* level : {"1", "2", "3", "4"})
         if (const auto it = caches.find(level); it != caches.end())
-            node.property(("L" + std::string(level) + " Cache").c_str(), it->second);
+            node.property((std::string("L") + level + " Cache").c_str(), it->second);
 
     const auto flagsIt = first.find("flags");
     if (flagsIt == first.end())

@@ -72,9 +72,11 @@ std::string SystemFiles::path(std::string_view relative) const
 {
     while (!relative.empty() && relative.front() == '/')
         relative.remove_prefix(1);
-    if (root == "/")
-        return "/" + std::string(relative);
-    return root + "/" + std::string(relative);
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string temporaries.
+    std::string joined = root == "/" ? std::string() : root;
+    joined += '/';
+    joined += relative;
+    return joined;
 }
 
 bool SystemFiles::exists(std::string_view relative) const

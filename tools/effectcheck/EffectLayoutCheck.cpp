@@ -130,9 +130,10 @@ std::vector<std::string> checkEffectLayouts(const AssetPackage& package)
     for (size_t e = 0; e < package.effects.size(); ++e)
     {
         const PackageEffect& effect = package.effects[e];
+        // Appended, not "#" + std::to_string(e): GCC 12 warns falsely (-Wrestrict) about that form.
         const std::string name = effect.header.nameIndex < package.strings.size()
                                      ? package.strings[effect.header.nameIndex]
-                                     : "#" + std::to_string(e);
+                                     : std::string("#").append(std::to_string(e));
         std::map<BindingKey, Declared> declared;
         for (const EffectStageRecord& stage : effect.stages)
         {
