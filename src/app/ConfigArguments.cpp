@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 namespace
 {
@@ -124,10 +125,43 @@ bool convert(std::string_view text, double& out)
     return convertReal(text, out);
 }
 
-void reportBadValue(const std::string& name, const std::string& token)
+std::string numberText(double number)
 {
-    Logger::instance().log(LogLevel::Warning, 2048, "Invalid value for ConfigVariable %s: %s", name.c_str(),
-                           token.c_str());
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", number);
+    return text;
+}
+
+std::string numberText(long long number)
+{
+    return std::to_string(number);
+}
+
+// The value as a setting is written: a number, or the components of a vector joined by 'x'.
+template <typename T> std::string valueText(const T& value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return numberText(static_cast<double>(value));
+    else if constexpr (std::is_integral_v<T>)
+        return numberText(static_cast<long long>(value));
+    else
+    {
+        std::string text = valueText(value.x) + "x" + valueText(value.y);
+        if constexpr (requires { value.z; })
+            text += "x" + valueText(value.z);
+        if constexpr (requires { value.w; })
+            text += "x" + valueText(value.w);
+        return text;
+    }
+}
+
+// A value that cannot be read leaves the setting as it was; the user is told which value stands.
+template <typename T>
+void reportBadValue(const ConfigVariable& variable, const std::string& name, const std::string& token)
+{
+    Logger::instance().log(LogLevel::Warning, 2048, "Invalid value for ConfigVariable %s: %s (keeping %s)",
+                           name.c_str(), token.c_str(),
+                           valueText(static_cast<const TypedConfigVariable<T>&>(variable).value).c_str());
 }
 
 template <typename T>
@@ -138,7 +172,7 @@ size_t parseNumber(ConfigVariable& variable, const std::string& name, const Conf
         return 0;
     T value{};
     if (!convert(tokens[index], value))
-        reportBadValue(name, tokens[index]);
+        reportBadValue<T>(variable, name, tokens[index]);
     else if (!variable.readOnly)
         static_cast<TypedConfigVariable<T>&>(variable).value = value;
     return 1;
@@ -216,23 +250,29 @@ size_t parseVector(ConfigVariable& variable, const std::string& name, const Conf
     const std::string& token = tokens[index];
     std::array<size_t, N - 1> separators{};
     size_t from = 0;
-    for (size_t k = 0; k < N - 1; ++k)
+    bool shaped = true;
+    for (size_t k = 0; k < N - 1 && shaped; ++k)
     {
         const size_t at = token.find('x', from);
-        if (at == std::string::npos)
-            return 0;
+        shaped = at != std::string::npos;
         separators[k] = at;
         from = at + 1;
     }
-    if (N > 2 && separators[0] + 1 == token.size())
+    if (shaped && N > 2 && separators[0] + 1 == token.size())
+        shaped = false;
+    if (!shaped)
+    {
+        // Not a vector ("banana", "160X90"): nothing is consumed, so the token is read as a name next.
+        reportBadValue<typename VectorOf<Component, N>::type>(variable, name, token);
         return 0;
+    }
 
     std::array<Component, N> components{};
     bool valid = convert(std::string_view(token).substr(0, separators[0]), components[0]);
     for (size_t k = 1; k < N && valid; ++k)
         valid = convert(std::string_view(token).substr(separators[k - 1] + 1), components[k]);
     if (!valid)
-        reportBadValue(name, token);
+        reportBadValue<typename VectorOf<Component, N>::type>(variable, name, token);
     else if (!variable.readOnly)
         store<Component, N>(
             static_cast<TypedConfigVariable<typename VectorOf<Component, N>::type>&>(variable).value,
@@ -334,8 +374,10 @@ bool loadConfigFile(const std::string& path, ConfigVariableStore& store)
 
 bool parseCommandLine(int argc, const char* const* argv, ConfigVariableStore& store)
 {
+    // argv[0] is the program's path, not a setting: a runner installed under a setting's name must
+    // not read its first argument as that setting's value.
     ConfigTokens tokens;
-    for (int i = 0; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         tokens.emplace_back(argv[i] ? argv[i] : "");
     return applyArguments(tokens, store);
 }

@@ -7,13 +7,14 @@
 #include <vector>
 
 // Settings from the "config" file and the command line: a flat list of tokens, each setting name
-// (leading '-' removed, any case) followed by the value token(s) its type reads.
+// (leading '-' removed, any case) followed by the value token(s) its type reads. A value that cannot
+// be read gets a Warning naming the setting and the value it keeps.
 
 using ConfigTokens = std::vector<std::string>;
 
 // A missing or unreadable file is skipped without a message. Returns true.
 bool loadConfigFile(const std::string& path, ConfigVariableStore& store);
-// Applies argv[0] to argv[argc-1]. Returns true.
+// Applies argv[1] to argv[argc-1] (argv[0], the program's path, is no setting). Returns true.
 bool parseCommandLine(int argc, const char* const* argv, ConfigVariableStore& store);
 bool applyArguments(const ConfigTokens& tokens, ConfigVariableStore& store);
 

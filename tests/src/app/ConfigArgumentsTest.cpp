@@ -261,8 +261,6 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
             for (const std::string& argument : c.commandLine)
                 argv.push_back(argument.c_str());
             EXPECT_TRUE(parseCommandLine(static_cast<int>(argv.size()), argv.data(), store));
-            // The program's own path is read as a name, too.
-            unknown.insert(unknown.begin(), program);
         }
         const std::string log = ::testing::internal::GetCapturedStdout();
 
@@ -274,6 +272,63 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
         }
         EXPECT_EQ(unknownNamesIn(log), unknown) << c.what;
     }
+}
+
+// A value that cannot be read leaves the setting and says so at the default level, naming the setting,
+// the value given and the value kept; from the "config" file as from the command line.
+TEST(ConfigArguments, UnreadableValuesAreWarnedAboutWithTheValueKept)
+{
+    const struct
+    {
+        std::vector<std::string> tokens;
+        std::string warning;
+    } cases[] = {
+        {{"Resolution", "banana"}, "Invalid value for ConfigVariable Resolution: banana (keeping 1280x720)"},
+        {{"resolution", "160X90"}, "Invalid value for ConfigVariable resolution: 160X90 (keeping 1280x720)"},
+        {{"Resolution", "1920x"}, "Invalid value for ConfigVariable Resolution: 1920x (keeping 1280x720)"},
+        {{"LoopCount", "x"}, "Invalid value for ConfigVariable LoopCount: x (keeping -1)"},
+        {{"Scale", "inf"}, "Invalid value for ConfigVariable Scale: inf (keeping 1)"},
+        {{"Offset", "1x"}, "Invalid value for ConfigVariable Offset: 1x (keeping 0x0x0)"},
+        {{"Tint", "1x2"}, "Invalid value for ConfigVariable Tint: 1x2 (keeping 0x0x0)"},
+    };
+    TemporaryFolder folder;
+    for (const auto& c : cases)
+    {
+        for (const bool fromFile : {false, true})
+        {
+            SCOPED_TRACE(c.tokens[0] + " " + c.tokens[1] + (fromFile ? " in the config file" : ""));
+            ConfigVariableStore store;
+            registerSettings(store);
+            ::testing::internal::CaptureStdout();
+            if (fromFile)
+            {
+                std::ofstream(folder.path() / "config") << c.tokens[0] << " " << c.tokens[1] << "\n";
+                loadConfigFile((folder.path() / "config").string(), store);
+            }
+            else
+            {
+                const char* argv[] = {program.c_str(), c.tokens[0].c_str(), c.tokens[1].c_str()};
+                parseCommandLine(3, argv, store);
+            }
+            const std::string log = ::testing::internal::GetCapturedStdout();
+            EXPECT_NE(log.find("[WARNING] " + c.warning + "\n"), std::string::npos) << log;
+            for (const auto& [name, fallback] : defaults)
+                EXPECT_EQ(textOf(*store.find(name)), fallback) << name;
+        }
+    }
+}
+
+// The program's own path is no setting, even when it is named like one.
+TEST(ConfigArguments, ProgramPathIsNotReadAsASetting)
+{
+    ConfigVariableStore store;
+    registerSettings(store);
+    const char* argv[] = {"LoopCount", "5"};
+    ::testing::internal::CaptureStdout();
+    parseCommandLine(2, argv, store);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(store.getInt("LoopCount")->value, -1);
+    EXPECT_EQ(unknownNamesIn(log), std::vector<std::string>{"5"});
 }
 
 TEST(ConfigArguments, MissingConfigFileIsSkippedQuietly)
