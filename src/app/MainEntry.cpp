@@ -42,6 +42,18 @@ void registerSettings()
     store.find("DebugLevel")->readOnly = true;
 }
 
+void refuseLoopCountThatCannotEnd(ConfigVariableStore& store)
+{
+    TypedConfigVariable<int32_t>* loopCount = store.getInt("LoopCount");
+    if (!loopCount || loopCount->value >= 1 || loopCount->value == -1)
+        return;
+    Logger::instance().log(LogLevel::Warning, 2048,
+                           "LoopCount %d is not a number of loops; the default -1 is used: the run goes on "
+                           "until its window is closed",
+                           loopCount->value);
+    loopCount->value = -1;
+}
+
 WindowApplication* MainEntry(int argc, const char* const* argv)
 {
     ConfigVariableStore& store = ConfigVariableStore::instance();
@@ -54,6 +66,7 @@ WindowApplication* MainEntry(int argc, const char* const* argv)
     loadConfigFile(configPath, store);
     parseCommandLine(argc, argv, store);
     applyTestType(store);
+    refuseLoopCountThatCannotEnd(store);
 
     TypedConfigVariable<Int2>* renderResolution = store.getInt2("RenderResolution");
     if ((renderResolution->value.x == 0 || renderResolution->value.y == 0) && !renderResolution->readOnly)

@@ -4,6 +4,7 @@
 
 class Application;
 class BenchmarkController;
+class ConfigVariableStore;
 class RunnerBackend;
 class RunnerEngine;
 class WindowApplication;
@@ -26,6 +27,10 @@ RunnerObjects& runnerObjects();
 // Registers every setting, reads the "config" file and the command line, applies the test type,
 // makes the application objects and queues the stages. Returns the configured window.
 WindowApplication* MainEntry(int argc, const char* const* argv);
+
+// A "LoopCount" of 0 or below -1 counts no loop the run could end at: it is refused with a Warning
+// and the default, -1 (until the window is closed), stands.
+void refuseLoopCountThatCannotEnd(ConfigVariableStore& store);
 
 // "DebugLevel" of this build: 1 in development builds and tests (the debug overlay can be reached),
 // 0 in release builds (CMake option CORVANE_DEFAULT_DEBUG_LEVEL).

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -12,6 +13,7 @@ namespace
 int loopCounter = 0;
 int written = 0;
 int failures = 0;
+std::string pendingFolder;
 
 void replaceFirst(std::string& text, const std::string& placeholder, const std::string& value)
 {
@@ -47,10 +49,20 @@ std::string formatTimestamp()
     return buffer;
 }
 
+void createFolderBeforeFirstResult(const std::string& folder)
+{
+    pendingFolder = folder;
+}
+
 bool writeResultFile(const std::string& path, const std::string& text)
 {
     if (path.empty())
         return false;
+    if (!pendingFolder.empty())
+    {
+        mkdir(pendingFolder.c_str(), 0777); // a failure shows in the write below
+        pendingFolder.clear();
+    }
     if (const platform::FileWriteError error = platform::writeFileAtomically(path, text, 0666))
         return fail(path, error.step, error.code);
     ++written;

@@ -14,6 +14,9 @@ std::string formatTimestamp();
 // is logged as an Error naming the path and the reason, and leaves nothing behind.
 bool writeResultFile(const std::string& path, const std::string& text);
 
+// The folder is made (an existing one is fine) just before the next result file is written, not now.
+void createFolderBeforeFirstResult(const std::string& folder);
+
 // Result files this process wrote, and those it failed to write (empty paths are neither).
 int resultFilesWritten();
 int resultFileFailures();

@@ -6,7 +6,6 @@
 #include "app/ScreenSize.h"
 
 #include <set>
-#include <sys/stat.h>
 
 namespace
 {
@@ -112,6 +111,6 @@ void makeDefaultReportPath(ConfigVariableStore& store)
 std::string makeResultsFolder(const std::string& name)
 {
     const std::string folder = ts::makeExternalPath(name);
-    mkdir(folder.c_str(), 0777); // an existing folder is fine; a failure shows when the file is written
+    createFolderBeforeFirstResult(folder);
     return folder;
 }

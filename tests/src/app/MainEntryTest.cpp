@@ -104,10 +104,8 @@ TEST_F(MainEntryTest, TestTypePresets)
         EXPECT_EQ(store().getString("RenderPipeline")->value, c.expected.renderPipeline);
         const std::string reportPath = store().getString("ReportPath")->value;
         EXPECT_TRUE(std::regex_match(reportPath, std::regex(c.expected.reportPath))) << reportPath;
-        if (reportPath.rfind("results/", 0) == 0)
-        {
-            EXPECT_TRUE(fs::is_directory("results"));
-        }
+        // The default folder is made with the first result file: a start that fails leaves nothing.
+        EXPECT_FALSE(fs::exists("results"));
         finish();
     }
 }
@@ -147,4 +145,28 @@ TEST_F(MainEntryTest, SettingsWindowAndCallbacks)
     EXPECT_EQ(window->getShutdown(), &shutdownApplication);
     EXPECT_EQ(window->getRenderMethod(), &renderApplication);
     finish();
+}
+
+// 0 and values below -1 name no loop end a run could stop at: refused with a Warning, the default stands.
+TEST_F(MainEntryTest, LoopCountsThatCannotEndAreRefused)
+{
+    const struct
+    {
+        const char* given;
+        int32_t kept;
+        bool warned;
+    } cases[] = {{"0", -1, true}, {"-2", -1, true}, {"-2147483648", -1, true}, {"-1", -1, false},
+                 {"1", 1, false}, {"3", 3, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        testing::internal::CaptureStdout();
+        start({"TestType", "Custom", "LoopCount", c.given});
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(store().getInt("LoopCount")->value, c.kept);
+        const std::string warning = std::string("[WARNING] LoopCount ") + c.given +
+                                    " is not a number of loops; the default -1 is used";
+        EXPECT_EQ(log.find(warning) != std::string::npos, c.warned) << log;
+        finish();
+    }
 }
