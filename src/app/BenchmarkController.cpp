@@ -130,6 +130,7 @@ void BenchmarkController::start(Application& app)
     // Loops are counted from here, so a start frame past the end (which wraps at once) costs no loop.
     lastLoopCounter = host->getLoopCounter();
     loopsDone = 0;
+    unwrittenLoops.clear();
     timer.elapsed();
 }
 
@@ -173,7 +174,8 @@ bool BenchmarkController::update(Application& app)
         std::string path = settings().valueOr<std::string>("ReportPath", "");
         if (!path.empty())
             expandReportPath(path);
-        writeResults(path, app);
+        if (!writeResults(path, app))
+            unwrittenLoops.push_back(loopsDone);
     }
     frameTimes.clear();
 
@@ -181,7 +183,7 @@ bool BenchmarkController::update(Application& app)
     return loopCount == -1 || static_cast<int64_t>(loopsDone) != loopCount;
 }
 
-void BenchmarkController::writeResults(std::string reportPath, Application& app)
+bool BenchmarkController::writeResults(std::string reportPath, Application& app)
 {
     ResultRecord record;
     record.setFilePath(app.getScenarioPath());
@@ -202,5 +204,5 @@ void BenchmarkController::writeResults(std::string reportPath, Application& app)
         record.setReferenceUrl(answer.referenceUrl);
         text = record.toText();
     }
-    writeResultFile(reportPath, text);
+    return writeResultFile(reportPath, text);
 }

@@ -29,10 +29,14 @@ class BenchmarkController : public AppStage
 
     bool update(Application& application) override;
     void start(Application& application);
-    void writeResults(std::string reportPath, Application& application);
+    // False when the result file could not be written.
+    bool writeResults(std::string reportPath, Application& application);
 
     // Loops whose end the run has seen so far.
     uint64_t getLoopsDone() const { return loopsDone; }
+    // Of those, the loops (counted from 1) whose result file could not be written; a demo run
+    // writes none and misses none.
+    const std::vector<uint64_t>& getUnwrittenLoops() const { return unwrittenLoops; }
     // True when the run has the overlay, the free camera and the debug keys.
     bool hasDebugTools() const { return debugTools; }
     // Switches between the scene camera and the free camera (Space).
@@ -46,6 +50,7 @@ class BenchmarkController : public AppStage
     double sceneTime = 0.0;
     uint64_t lastLoopCounter = 0;
     uint64_t loopsDone = 0;
+    std::vector<uint64_t> unwrittenLoops;
     BenchmarkHost* host = nullptr;
     bool started = false;
     bool benchmarkMode = false;

@@ -1,32 +1,48 @@
 #include "app/RunnerMain.h"
 
+#include "app/BenchmarkController.h"
 #include "app/ConfigVariableStore.h"
 #include "app/Input.h"
 #include "app/Logger.h"
 #include "app/MainEntry.h"
-#include "app/ResultFile.h"
 #include "app/RunnerBackend.h"
 #include "app/WindowApplication.h"
 
 #include <GLFW/glfw3.h>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
-// A benchmark run's result is its whole purpose: a run that could not leave one must say so.
-bool benchmarkResultMissing(int writtenBefore, int failuresBefore)
+// A benchmark run's results are its whole purpose: a run that lost any must say which. Empty when
+// nothing is missing.
+std::string missingResults()
 {
-    if (!runnerObjects().benchmarkMode || ConfigVariableStore::instance().valueOr("DemoMode", false))
-        return false;
-    return resultFileFailures() > failuresBefore || resultFilesWritten() == writtenBefore;
+    const BenchmarkController* controller = runnerObjects().controller;
+    if (!runnerObjects().benchmarkMode || ConfigVariableStore::instance().valueOr("DemoMode", false) ||
+        !controller)
+        return "";
+    const uint64_t loops = controller->getLoopsDone();
+    const std::vector<uint64_t>& unwritten = controller->getUnwrittenLoops();
+    if (loops == 0)
+        return "The benchmark run wrote no result file: no loop ended.";
+    if (unwritten.empty())
+        return "";
+    std::string which = unwritten.size() > 1 ? "the result files of loops " : "the result file of loop ";
+    for (size_t i = 0; i < unwritten.size(); ++i)
+        which += (i > 0 ? ", " : "") + std::to_string(unwritten[i]);
+    which += " could not be written.";
+    if (unwritten.size() == loops)
+        return "The benchmark run wrote no result file: " + which;
+    return "The benchmark run wrote the result files of " + std::to_string(loops - unwritten.size()) +
+           " of its " + std::to_string(loops) + " loops; " + which;
 }
 } // namespace
 
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
 {
-    const int writtenBefore = resultFilesWritten();
-    const int failuresBefore = resultFileFailures();
     WindowApplication* window = AppInit(argc, argv, backend);
     if (!window)
         return -1;
@@ -45,11 +61,11 @@ int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
         backend.endFrame();
     }
     Logger::instance().log(LogLevel::Debug, 2048, "Shutting down.");
-    const bool resultMissing = benchmarkResultMissing(writtenBefore, failuresBefore);
+    const std::string missing = missingResults();
     shutdownWindow(*window, backend);
-    if (resultMissing)
+    if (!missing.empty())
     {
-        Logger::instance().log(LogLevel::Error, 2048, "The benchmark run wrote no result file.");
+        Logger::instance().log(LogLevel::Error, 2048, "%s", missing.c_str());
         return 1;
     }
     return 0;

@@ -5,8 +5,8 @@ class WindowApplication;
 struct GLFWwindow;
 
 // The body of a runner's main: configure, open the window, run frames until the window stops,
-// tear down. 0 after a normal run; -1 when the start failed; 1 when a benchmark run left no
-// result file.
+// tear down. 0 after a normal run; -1 when the start failed; 1 when a benchmark run could not write
+// the result file of one or more of its loops (or ended before any loop did).
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend);
 
 // Configures the runner and opens its window and graphics context; null on failure.

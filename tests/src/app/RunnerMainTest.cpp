@@ -158,7 +158,29 @@ TEST_F(RunnerMainTest, BenchmarkRunWithoutAResultFileFails)
                                    "Resolution", "160x90"});
     EXPECT_EQ(code, 1);
     EXPECT_NE(log.find("[ERROR] Could not write the result file missing/run.json"), std::string::npos) << log;
-    EXPECT_NE(log.find("[ERROR] The benchmark run wrote no result file."), std::string::npos);
+    EXPECT_NE(log.find("[ERROR] The benchmark run wrote no result file: the result file of loop 1 could not be "
+                       "written."),
+              std::string::npos)
+        << log;
+}
+
+// The second loop's file cannot be written (a folder stands in its place): the first stays whole and
+// the run fails, saying how many loops' files it wrote and which loop's it lost.
+TEST_F(RunnerMainTest, BenchmarkRunThatLosesOneLoopsResultSaysWhichAndFails)
+{
+    fs::create_directory("run_1.json");
+    RecordingBackend backend;
+    const int code = run(backend, {"TestType", "Custom", "LoopCount", "2", "ReportPath", "run_${LOOP_COUNT}.json",
+                                   "Resolution", "160x90"});
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(backend.frames, 1 + 2 * 6);
+    EXPECT_TRUE(fs::is_regular_file("run_0.json"));
+    EXPECT_TRUE(fs::is_empty("run_1.json"));
+    EXPECT_NE(log.find("[ERROR] Could not write the result file run_1.json"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] The benchmark run wrote the result files of 1 of its 2 loops; the result file "
+                       "of loop 2 could not be written.\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(RunnerMainTest, VulkanRunnerProgramOpensItsWindowAndEnds)
