@@ -75,6 +75,28 @@ uint32_t descriptorType(uint32_t bindingType)
     }
 }
 
+// "ETC2", "ASTC 4x4", "BC7": the compression a TextureCompression value stands for.
+std::string textureFormatName(uint32_t format)
+{
+    const gfx::PixelFormatInfo& info = gfx::pixelFormatInfo(format);
+    switch (info.compression)
+    {
+    case gfx::Compression::Etc2:
+        return "ETC2";
+    case gfx::Compression::Eac:
+        return "EAC";
+    case gfx::Compression::Astc:
+        return "ASTC " + std::to_string(info.blockWidth) + "x" + std::to_string(info.blockHeight);
+    case gfx::Compression::Bc4:
+        return "BC4";
+    case gfx::Compression::Bc7:
+        return "BC7";
+    case gfx::Compression::None:
+        break;
+    }
+    return "uncompressed";
+}
+
 } // namespace
 
 AssetLoader::AssetLoader(std::istream* stream, const std::string& path, ResourceRegistry* registry)
@@ -142,6 +164,8 @@ int AssetLoader::loadAll()
     }
     strings = std::move(package.strings);
     package.strings.clear();
+    if (!deviceSamples(package.textures) || !deviceSamples(package.layeredTextures))
+        return 0;
 
     createTextures(package.textures, false, m_textures, m_textureStaging);
     createMeshes(package);
@@ -165,6 +189,27 @@ int AssetLoader::loadAll()
     linkRenderSets(package);
     m_scene = std::move(package.scene);
     return 1;
+}
+
+bool AssetLoader::deviceSamples(const std::vector<PackageTexture>& textures) const
+{
+    gfx::Device* device = m_registry->getDevice();
+    if (!device)
+        return true;
+    for (const PackageTexture& texture : textures)
+    {
+        const uint32_t format = texture.header.format;
+        if (gfx::canSampleFormat(device, format))
+            continue;
+        // Packages differ in their texture compression only; the user picks another one.
+        Logger::instance().log(LogLevel::FatalError, 2048,
+                               "The device cannot sample the texture format %s (pixel format %u) of the scene "
+                               "package %s, texture \"%s\": choose a TextureCompression the device offers.",
+                               textureFormatName(format).c_str(), format, m_path.c_str(),
+                               strings[texture.header.nameIndex].c_str());
+        return false;
+    }
+    return true;
 }
 
 void AssetLoader::createTextures(std::vector<PackageTexture>& source, bool layered,

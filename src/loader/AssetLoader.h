@@ -48,6 +48,8 @@ class AssetLoader
 
   private:
     bool fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // False (after a FatalError line naming the format) when the device cannot sample a texture.
+    bool deviceSamples(const std::vector<PackageTexture>& textures) const;
     void createTextures(std::vector<PackageTexture>& source, bool layered,
                         std::vector<ResourceRef<Texture>>& list,
                         std::vector<std::vector<ImageData*>>& staging);

@@ -123,6 +123,31 @@ TEST_F(AssetLoaderTest, ShaderOfAnotherFormatEndsShaderCreation)
         << log;
 }
 
+// A package whose textures the device cannot sample (ETC2 on a device without it) makes nothing, and
+// the FatalError line names the format and the texture; where the device samples it, it loads.
+TEST_F(AssetLoaderTest, TextureFormatTheDeviceCannotSampleMakesNothing)
+{
+    AssetPackage package = testpkg::samplePackage();
+    PackageTexture& brick = package.textures[0];
+    brick.header.format = gfx::PixelFormat::Etc2RgbaUnorm; // one 16-byte block a level, down to 1 x 1
+    for (std::vector<uint8_t>& level : brick.levels)
+        level.assign(16, 7);
+    std::string log;
+    ASSERT_EQ(load(package, &log), 1) << log;
+
+    loader.reset();
+    registry.collectDestroyed();
+    backend.clearCalls();
+    backend.unsampledFormats = {gfx::PixelFormat::Etc2RgbaUnorm};
+    ASSERT_EQ(load(package, &log), 0);
+    EXPECT_NE(log.find("[FATAL ERROR] The device cannot sample the texture format ETC2 (pixel format 56) of "
+                       "the scene package sample.vzp, texture \"brick\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(backend.countCalls("createImage"), 0u);
+    EXPECT_TRUE(loader->getMeshIds().empty());
+}
+
 TEST_F(AssetLoaderTest, BrokenPackageMakesNothing)
 {
     AssetPackage package = testpkg::samplePackage();

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -316,6 +317,8 @@ class RecordingBackend
     // Settings the device reports.
     uint64_t uniformAlignment = 256;
     float maxAnisotropy = 16.0f;
+    // Pixel formats the device cannot sample (every defined one can otherwise).
+    std::set<uint32_t> unsampledFormats;
 
     // Inspection.
     const std::vector<LoggedCall>& calls() const { return log; }

@@ -253,6 +253,11 @@ float getMaxSamplerAnisotropy(Device* dev)
     return backendOf(dev).maxAnisotropy;
 }
 
+bool canSampleFormat(Device* dev, uint32_t format)
+{
+    return pixelFormatInfo(format).defined && backendOf(dev).unsampledFormats.count(format) == 0;
+}
+
 DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count, const DescriptorBinding* bindings)
 {
     auto* layout = new DescriptorSetLayout;

@@ -55,6 +55,9 @@ void* getFrameData(Device* dev, Buffer* buffer);
 uint64_t getBufferAlignment(Device* dev, uint32_t usage);
 // 0 when the device has no anisotropic filtering.
 float getMaxSamplerAnisotropy(Device* dev);
+// Whether shaders on the device can sample textures of the pixel format (block-compressed formats
+// are optional: a device may lack ETC2, ASTC or BC).
+bool canSampleFormat(Device* dev, uint32_t format);
 // Bindings of the dynamic types get dynamic-offset indices in record order.
 DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count,
                                                const DescriptorBinding* bindings);

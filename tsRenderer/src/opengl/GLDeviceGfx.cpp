@@ -116,6 +116,11 @@ float getMaxSamplerAnisotropy(Device* dev)
     return glDevice(dev)->capabilities().maxAnisotropy;
 }
 
+bool canSampleFormat(Device* dev, uint32_t format)
+{
+    return glDevice(dev)->isFormatSupported(format);
+}
+
 DescriptorSetLayout* createDescriptorSetLayout(Device*, uint64_t count, const DescriptorBinding* bindings)
 {
     return gldesc::createDescriptorSetLayout(count, bindings);

@@ -522,6 +522,16 @@ float VulkanDevice::getMaxSamplerAnisotropy() const
                : 0.0f;
 }
 
+bool VulkanDevice::canSampleFormat(uint32_t format) const
+{
+    const VkFormat vkFormat = vkutil::toVkFormat(format);
+    if (vkFormat == VK_FORMAT_UNDEFINED || !vulkanContext || vulkanContext->physicalDevices.empty())
+        return false;
+    VkFormatProperties properties{};
+    vkGetPhysicalDeviceFormatProperties(vulkanContext->physicalDevices.front(), vkFormat, &properties);
+    return (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) != 0;
+}
+
 // ---- Descriptors --------------------------------------------------------------------------------
 
 gfx::DescriptorSetLayout* VulkanDevice::createDescriptorSetLayout(uint64_t count,

@@ -69,6 +69,7 @@ public:
     void* getFrameData(gfx::Buffer* buffer) const;
     uint64_t getBufferAlignment(uint32_t usage) const;
     float getMaxSamplerAnisotropy() const;
+    bool canSampleFormat(uint32_t format) const;
     gfx::DescriptorSetLayout* createDescriptorSetLayout(uint64_t count, const gfx::DescriptorBinding* bindings);
     void destroyDescriptorSetLayout(gfx::DescriptorSetLayout* layout);
     gfx::DescriptorPool* createDescriptorPool(uint64_t layoutCount, const uint64_t* setCounts,

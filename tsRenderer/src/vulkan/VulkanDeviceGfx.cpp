@@ -111,6 +111,11 @@ float getMaxSamplerAnisotropy(Device* dev)
     return vk(dev)->getMaxSamplerAnisotropy();
 }
 
+bool canSampleFormat(Device* dev, uint32_t format)
+{
+    return vk(dev)->canSampleFormat(format);
+}
+
 DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count, const DescriptorBinding* bindings)
 {
     return vk(dev)->createDescriptorSetLayout(count, bindings);

@@ -1,4 +1,5 @@
 #include "GLTestContext.h"
+#include "gfx/Gfx.h"
 #include "ImageData.h"
 #include "gfx/PixelFormat.h"
 #include "opengl/GLFormats.h"
@@ -119,6 +120,18 @@ TEST_F(GLContextTest, EveryPixelFormatRoundTripsOrIsRefused)
     EXPECT_GE(roundTripped, 60u);
     for (uint32_t code : {16u, 17u, 92u, 93u})
         EXPECT_FALSE(device().isFormatSupported(code));
+}
+
+// llvmpipe samples the three compressions of the benchmark packages (BC7, ETC2 with EAC, ASTC 4x4), so
+// the OpenGL runner's start takes every package; unknown codes cannot be sampled.
+TEST_F(GLContextTest, LlvmpipeSamplesEveryCompressionOfTheBenchmarkPackages)
+{
+    using namespace gfx::PixelFormat;
+    for (uint32_t code : {Bc7Unorm, Bc7Srgb, Etc2RgbUnorm, Etc2RgbSrgb, Etc2RgbaUnorm, Etc2RgbaSrgb, EacR11Unorm,
+                          Astc4x4Unorm, Astc4x4Srgb, R8G8B8A8Unorm})
+        EXPECT_TRUE(gfx::canSampleFormat(&device(), code)) << "pixel format " << code;
+    for (uint32_t code : {92u, 93u, 200u})
+        EXPECT_FALSE(gfx::canSampleFormat(&device(), code)) << "pixel format " << code;
 }
 
 // Mip chains, cube faces and layered images: every level, face and layer holds its own record.

@@ -1,9 +1,12 @@
 #include "ImageData.h"
 #include "VulkanTestDevice.h"
+#include "vulkan/VulkanContext.h"
+#include "vulkan/VulkanFormats.h"
 #include "vulkan/VulkanUtil.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -16,6 +19,32 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed)
     for (size_t i = 0; i < size; ++i)
         bytes[i] = uint8_t(seed + i * 7 + (i >> 11));
     return bytes;
+}
+
+// The device samples what its format properties say it samples: on lavapipe BC7 but neither ETC2 nor
+// ASTC, whose packages the runner's start then refuses. Unknown codes cannot be sampled.
+TEST_F(VulkanDeviceTest, SampledFormatsFollowTheDevicesFormatProperties)
+{
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open());
+    using namespace gfx::PixelFormat;
+    for (uint32_t code : {R8G8B8A8Unorm, Bc7Unorm, Bc7Srgb, Etc2RgbaSrgb, EacR11Unorm, Astc4x4Srgb})
+    {
+        VkFormatProperties properties{};
+        vkGetPhysicalDeviceFormatProperties(vulkanContext->physicalDevices.front(), vkutil::toVkFormat(code),
+                                            &properties);
+        const bool sampled = (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) != 0;
+        EXPECT_EQ(gfx::canSampleFormat(device.dev(), code), sampled) << "pixel format " << code;
+    }
+    EXPECT_TRUE(gfx::canSampleFormat(device.dev(), R8G8B8A8Unorm));
+    if (std::string(vulkanContext->physicalDeviceProperties.deviceName).find("llvmpipe") != std::string::npos)
+    {
+        EXPECT_TRUE(gfx::canSampleFormat(device.dev(), Bc7Srgb));
+        EXPECT_FALSE(gfx::canSampleFormat(device.dev(), Etc2RgbaSrgb));
+        EXPECT_FALSE(gfx::canSampleFormat(device.dev(), Astc4x4Srgb));
+    }
+    for (uint32_t code : {92u, 93u, 200u})
+        EXPECT_FALSE(gfx::canSampleFormat(device.dev(), code)) << "pixel format " << code;
 }
 
 TEST_F(VulkanDeviceTest, BufferUploadsReadBackIncludingOnesLargerThanTheStagingRoom)
