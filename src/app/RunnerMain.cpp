@@ -41,6 +41,11 @@ std::string missingResults()
 }
 } // namespace
 
+bool isWindowSizeValid(uint64_t width, uint64_t height)
+{
+    return width >= 1 && height >= 1 && width <= largestWindowSide && height <= largestWindowSide;
+}
+
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
 {
     WindowApplication* window = AppInit(argc, argv, backend);
@@ -139,6 +144,16 @@ bool createGlfwWindow(WindowApplication& window, const char* title)
     }
     else
     {
+        if (!isWindowSizeValid(window.getWidth(), window.getHeight()))
+        {
+            // The size came from a signed "Resolution": show it as given.
+            Logger::instance().log(LogLevel::FatalError, 2048,
+                                   "Invalid window size %lldx%lld: a window is 1 to %llu pixels a side.",
+                                   static_cast<long long>(window.getWidth()),
+                                   static_cast<long long>(window.getHeight()),
+                                   static_cast<unsigned long long>(largestWindowSide));
+            return false;
+        }
         glfwWindowHint(GLFW_RESIZABLE, window.isResizable() ? GLFW_TRUE : GLFW_FALSE);
         handle = glfwCreateWindow(static_cast<int>(window.getWidth()), static_cast<int>(window.getHeight()),
                                   title, nullptr, nullptr);

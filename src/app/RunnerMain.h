@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class RunnerBackend;
 class WindowApplication;
 struct GLFWwindow;
@@ -12,7 +14,14 @@ int runnerMain(int argc, const char* const* argv, RunnerBackend& backend);
 // Configures the runner and opens its window and graphics context; null on failure.
 WindowApplication* AppInit(int argc, const char* const* argv, RunnerBackend& backend);
 bool initWindow(WindowApplication& window, RunnerBackend& backend);
+// False (after a FatalError line) when the window cannot be made, among others for a windowed size
+// that isWindowSizeValid refuses.
 bool createGlfwWindow(WindowApplication& window, const char* title);
+
+// X11 coordinates are 16-bit signed: no window side can be longer. The device may allow less; the
+// back ends check their own limits when they make the graphics context.
+constexpr uint64_t largestWindowSide = 32767;
+bool isWindowSizeValid(uint64_t width, uint64_t height);
 void shutdownWindow(WindowApplication& window, RunnerBackend& backend);
 
 void windowCloseCallback(GLFWwindow* window);

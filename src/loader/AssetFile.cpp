@@ -30,7 +30,11 @@ bool AssetFile::open(const char* path, const FileLocation* location)
     const std::string fullPath = asGiven ? std::string(path) : "assets/" + std::string(path);
     m_handle = std::fopen(fullPath.c_str(), "rb");
     if (!m_handle)
-        Logger::instance().log(LogLevel::Debug, 2048, "Could not open file %s due to errno %d", path, errno);
+    {
+        const int error = errno;
+        Logger::instance().log(LogLevel::Debug, 2048, "Could not open file %s due to errno %d", path, error);
+        errno = error; // the caller may name the reason
+    }
     return m_handle != nullptr;
 }
 

@@ -17,6 +17,7 @@ class AssetFile : public File
     AssetFile(const AssetFile&) = delete;
     AssetFile& operator=(const AssetFile&) = delete;
 
+    // False when the file cannot be opened; errno then tells why.
     bool open(const char* path, const FileLocation* location) override;
     void close() override;
     bool isOpen() override;

@@ -1,11 +1,14 @@
 #include "scene/ScenarioHandler.h"
 
+#include "app/Logger.h"
 #include "loader/AssetFile.h"
 #include "loader/PackageStreamBuf.h"
 #include "loader/ResourceLoader.h"
 #include "scene/Scenario.h"
 #include "scene/SceneLoader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <istream>
 #include <memory>
 
@@ -38,6 +41,8 @@ Scenario* loadScenario(const std::string& path, ResourceLoader* loader)
     const FileLocation asGiven = kFileLocationAsGiven;
     if (!file->open(path.c_str(), &asGiven))
     {
+        Logger::instance().log(LogLevel::Error, 2048, "Could not open the scene package %s: %s", path.c_str(),
+                               std::strerror(errno));
         delete file;
         return nullptr;
     }

@@ -22,6 +22,7 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,21 @@ class GLRunnerBackend : public RunnerBackend
                                    "GL_ARB_clip_control; glClipControl (OpenGL 4.5 or GL_ARB_clip_control) "
                                    "is needed",
                                    major, minor);
+            return false;
+        }
+        // The window's size is the user's "Resolution": the presenter draws it as one image.
+        GLint largest = 0, renderbuffer = 0, viewport[2] = {0, 0};
+        gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+        gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        gl.GetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        largest = std::min({largest, renderbuffer, viewport[0], viewport[1]});
+        if (window.getWidth() > static_cast<uint64_t>(largest) || window.getHeight() > static_cast<uint64_t>(largest))
+        {
+            Logger::instance().log(LogLevel::Error, 2048,
+                                   "OpenGL start-up failed: the window's %llux%llu pixels exceed the device's "
+                                   "largest image, %d pixels a side",
+                                   static_cast<unsigned long long>(window.getWidth()),
+                                   static_cast<unsigned long long>(window.getHeight()), largest);
             return false;
         }
         // Measured runs present as fast as they can, as in the Vulkan runner; demo runs wait for the

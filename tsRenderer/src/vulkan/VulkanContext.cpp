@@ -315,6 +315,17 @@ bool VulkanContext::createSwapchain(bool noVsync)
     VkExtent2D extent = vkutil::chooseSwapchainExtent(capabilities, width, height);
     width = extent.width;
     height = extent.height;
+    // The window's size is the user's "Resolution": a device that cannot hold an image that large is
+    // refused here, before it is asked to make one.
+    const uint32_t largest = physicalDeviceProperties.limits.maxImageDimension2D;
+    if (width > largest || height > largest)
+    {
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "Vulkan start-up failed: the window's %ux%u pixels exceed the device's largest "
+                               "image, %u pixels a side",
+                               width, height, largest);
+        return false;
+    }
 
     VkSwapchainCreateInfoKHR info{};
     info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
