@@ -1,7 +1,7 @@
 #include "content/effects/EffectTable.h"
 
 #include "loader/AssetPackage.h"
-#include "tools/effectcheck/EffectLayoutCheck.h"
+#include "loader/EffectLayoutCheck.h"
 
 #include <fstream>
 #include <iterator>

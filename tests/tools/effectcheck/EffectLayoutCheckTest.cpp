@@ -1,7 +1,7 @@
 // An effect whose bindings or vertex layout differ from its SPIR-V never reaches a package: the
 // check names the effect and what differs, and the package is left as it was.
 
-#include "tools/effectcheck/EffectLayoutCheck.h"
+#include "loader/EffectLayoutCheck.h"
 
 #include "content/effects/EffectTable.h"
 #include "loader/AssetPackage.h"

@@ -10,7 +10,7 @@
 #include "loader/PackageReader.h"
 #include "platform/Process.h"
 #include "support/gfx_recording/RecordingBackend.h"
-#include "tools/effectcheck/EffectLayoutCheck.h"
+#include "loader/EffectLayoutCheck.h"
 #include "tools/scenebuilder/TestScene.h"
 
 #include <algorithm>

@@ -1,8 +1,10 @@
 #pragma once
 
 // Compares what a package says of each effect (its descriptor bindings and vertex layout) with what
-// the effect's SPIR-V declares, so that a wrong binding fails the build instead of a frame.
+// the effect's SPIR-V declares: the pipelines are made from the package's side, and a device trusts
+// them to hold every binding and vertex input the shaders read. Package builders fail on a mismatch.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,5 +17,7 @@ struct AssetPackage;
 // input outside the layout or of another width, a shader that is no readable SPIR-V. Empty for a
 // package whose effects all agree with their shaders.
 std::vector<std::string> checkEffectLayouts(const AssetPackage& package);
+// The same for one effect (an index into package.effects).
+std::vector<std::string> checkEffectLayout(const AssetPackage& package, size_t effect);
 
 } // namespace ts

@@ -1,4 +1,4 @@
-#include "tools/effectcheck/EffectLayoutCheck.h"
+#include "loader/EffectLayoutCheck.h"
 
 #include "gfx/PixelFormat.h"
 #include "loader/AssetPackage.h"
@@ -124,75 +124,83 @@ void checkVertexInputs(const spirv_cross::Compiler& compiler, const std::string&
 
 } // namespace
 
+std::vector<std::string> checkEffectLayout(const AssetPackage& package, size_t e)
+{
+    std::vector<std::string> errors;
+    const PackageEffect& effect = package.effects[e];
+    // Appended, not "#" + std::to_string(e): GCC 12 warns falsely (-Wrestrict) about that form.
+    const std::string name = effect.header.nameIndex < package.strings.size()
+                                 ? package.strings[effect.header.nameIndex]
+                                 : std::string("#").append(std::to_string(e));
+    std::map<BindingKey, Declared> declared;
+    for (const EffectStageRecord& stage : effect.stages)
+    {
+        if (stage.shaderIndex >= package.shaders.size())
+        {
+            errors.push_back("effect \"" + name + "\": its shader " + std::to_string(stage.shaderIndex) +
+                             " does not exist");
+            continue;
+        }
+        const std::vector<uint8_t>& code = package.shaders[stage.shaderIndex].code;
+        std::vector<uint32_t> words(code.size() / 4);
+        std::memcpy(words.data(), code.data(), words.size() * 4);
+        try
+        {
+            const spirv_cross::Compiler compiler(std::move(words));
+            reflectBindings(compiler, stage.stage, name, declared, errors);
+            if (stage.stage == ShaderBlockHeader::Vertex)
+            {
+                const std::vector<uint32_t> none;
+                checkVertexInputs(compiler, name,
+                                  effect.header.vertexLayoutIndex < package.vertexLayouts.size()
+                                      ? package.vertexLayouts[effect.header.vertexLayoutIndex].formats
+                                      : none,
+                                  errors);
+            }
+        }
+        catch (const std::exception& failure)
+        {
+            errors.push_back("effect \"" + name + "\": its shader " + std::to_string(stage.shaderIndex) +
+                             " is no readable SPIR-V (" + failure.what() + ")");
+        }
+    }
+    std::map<BindingKey, const EffectBindingRecord*> listed;
+    for (const EffectBindingRecord& record : effect.bindings)
+        if (!listed.emplace(BindingKey{record.set, record.binding}, &record).second)
+            errors.push_back(where(name, {record.set, record.binding}) + " is listed twice");
+    for (const auto& [key, shader] : declared)
+    {
+        auto it = listed.find(key);
+        if (it == listed.end())
+        {
+            errors.push_back(where(name, key) + ": the shaders declare " + kindName(shader.kind) +
+                             " the effect does not list");
+            continue;
+        }
+        const EffectBindingRecord& record = *it->second;
+        if (!typeMatches(shader.kind, record.type))
+            errors.push_back(where(name, key) + ": listed as type " + std::to_string(record.type) +
+                             ", the shaders declare " + kindName(shader.kind));
+        if (record.arrayCount != shader.count)
+            errors.push_back(where(name, key) + ": listed with " + std::to_string(record.arrayCount) +
+                             " elements, the shaders declare " + std::to_string(shader.count));
+        if ((record.stages & shader.stages) != shader.stages)
+            errors.push_back(where(name, key) + ": listed for stages " + std::to_string(record.stages) +
+                             ", read by stages " + std::to_string(shader.stages));
+    }
+    for (const auto& [key, record] : listed)
+        if (!declared.count(key))
+            errors.push_back(where(name, key) + ": listed, but no shader of the effect declares it");
+    return errors;
+}
+
 std::vector<std::string> checkEffectLayouts(const AssetPackage& package)
 {
     std::vector<std::string> errors;
     for (size_t e = 0; e < package.effects.size(); ++e)
     {
-        const PackageEffect& effect = package.effects[e];
-        // Appended, not "#" + std::to_string(e): GCC 12 warns falsely (-Wrestrict) about that form.
-        const std::string name = effect.header.nameIndex < package.strings.size()
-                                     ? package.strings[effect.header.nameIndex]
-                                     : std::string("#").append(std::to_string(e));
-        std::map<BindingKey, Declared> declared;
-        for (const EffectStageRecord& stage : effect.stages)
-        {
-            if (stage.shaderIndex >= package.shaders.size())
-            {
-                errors.push_back("effect \"" + name + "\": its shader " + std::to_string(stage.shaderIndex) +
-                                 " does not exist");
-                continue;
-            }
-            const std::vector<uint8_t>& code = package.shaders[stage.shaderIndex].code;
-            std::vector<uint32_t> words(code.size() / 4);
-            std::memcpy(words.data(), code.data(), words.size() * 4);
-            try
-            {
-                const spirv_cross::Compiler compiler(std::move(words));
-                reflectBindings(compiler, stage.stage, name, declared, errors);
-                if (stage.stage == ShaderBlockHeader::Vertex)
-                {
-                    const std::vector<uint32_t> none;
-                    checkVertexInputs(compiler, name,
-                                      effect.header.vertexLayoutIndex < package.vertexLayouts.size()
-                                          ? package.vertexLayouts[effect.header.vertexLayoutIndex].formats
-                                          : none,
-                                      errors);
-                }
-            }
-            catch (const spirv_cross::CompilerError& failure)
-            {
-                errors.push_back("effect \"" + name + "\": its shader " + std::to_string(stage.shaderIndex) +
-                                 " is no readable SPIR-V (" + failure.what() + ")");
-            }
-        }
-        std::map<BindingKey, const EffectBindingRecord*> listed;
-        for (const EffectBindingRecord& record : effect.bindings)
-            if (!listed.emplace(BindingKey{record.set, record.binding}, &record).second)
-                errors.push_back(where(name, {record.set, record.binding}) + " is listed twice");
-        for (const auto& [key, shader] : declared)
-        {
-            auto it = listed.find(key);
-            if (it == listed.end())
-            {
-                errors.push_back(where(name, key) + ": the shaders declare " + kindName(shader.kind) +
-                                 " the effect does not list");
-                continue;
-            }
-            const EffectBindingRecord& record = *it->second;
-            if (!typeMatches(shader.kind, record.type))
-                errors.push_back(where(name, key) + ": listed as type " + std::to_string(record.type) +
-                                 ", the shaders declare " + kindName(shader.kind));
-            if (record.arrayCount != shader.count)
-                errors.push_back(where(name, key) + ": listed with " + std::to_string(record.arrayCount) +
-                                 " elements, the shaders declare " + std::to_string(shader.count));
-            if ((record.stages & shader.stages) != shader.stages)
-                errors.push_back(where(name, key) + ": listed for stages " + std::to_string(record.stages) +
-                                 ", read by stages " + std::to_string(shader.stages));
-        }
-        for (const auto& [key, record] : listed)
-            if (!declared.count(key))
-                errors.push_back(where(name, key) + ": listed, but no shader of the effect declares it");
+        std::vector<std::string> found = checkEffectLayout(package, e);
+        errors.insert(errors.end(), found.begin(), found.end());
     }
     return errors;
 }
