@@ -2,7 +2,8 @@
 
 // Compares what a package says of each effect (its descriptor bindings and vertex layout) with what
 // the effect's SPIR-V declares: the pipelines are made from the package's side, and a device trusts
-// them to hold every binding and vertex input the shaders read. Package builders fail on a mismatch.
+// them to hold every binding and vertex input the shaders read. Package builders fail on a mismatch,
+// the package reader refuses one.
 
 #include <cstddef>
 #include <string>

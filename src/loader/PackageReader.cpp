@@ -1,11 +1,14 @@
 #include "loader/PackageReader.h"
 
 #include "gfx/PixelFormat.h"
+#include "loader/EffectLayoutCheck.h"
+#include "loader/SpirvValidation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <istream>
 
 namespace ts
@@ -63,6 +66,33 @@ template <class Key> bool keyTimesAscend(const std::vector<Key>& keys)
         if (std::isnan(keys[i].time) || (i > 0 && keys[i].time < keys[i - 1].time))
             return false;
     return true;
+}
+
+const char* stageName(uint32_t stage)
+{
+    switch (stage)
+    {
+    case ShaderBlockHeader::Vertex:
+        return "vertex";
+    case ShaderBlockHeader::Fragment:
+        return "fragment";
+    case ShaderBlockHeader::Compute:
+        return "compute";
+    case ShaderBlockHeader::TessellationControl:
+        return "tessellation control";
+    case ShaderBlockHeader::TessellationEvaluation:
+        return "tessellation evaluation";
+    default:
+        return "geometry";
+    }
+}
+
+uint32_t vertexStride(const std::vector<uint32_t>& formats)
+{
+    uint32_t stride = 0;
+    for (uint32_t format : formats)
+        stride += gfx::vertexFormatSize(format);
+    return stride;
 }
 
 uint32_t mipChainLength(uint32_t extent)
@@ -281,7 +311,7 @@ bool PackageReader::readResources(AssetPackage& package)
            readTextures(PackageSection::LayeredTextures, package.layeredTextures) && readShaders(package) &&
            readVertexLayouts(package) && readMeshes(package) && readEffects(package) &&
            readMaterialBindings(package) && readMaterials(package) && readSamplers(package) &&
-           readNameLinks(package) && checkResourceReferences(package);
+           readNameLinks(package) && checkResourceReferences(package) && checkShaders(package);
 }
 
 bool PackageReader::readScene(AssetPackage& package)
@@ -461,10 +491,13 @@ bool PackageReader::readMeshes(AssetPackage& package)
                               return fail("%u vertex words run past the block's end", h.vertexWordCount);
                           if (!cursor.takeWords(mesh.indices, h.indexCount))
                               return fail("%u indices run past the block's end", h.indexCount);
-                          uint32_t stride = 0;
-                          for (uint32_t format : package.vertexLayouts[h.layoutIndex].formats)
-                              stride += gfx::vertexFormatSize(format);
+                          const uint32_t stride = vertexStride(package.vertexLayouts[h.layoutIndex].formats);
                           const uint32_t vertexCount = h.vertexWordCount / (stride / 4);
+                          // The mesh's buffers are made of these counts, and a device buffer is never empty.
+                          if (vertexCount == 0 || h.indexCount == 0)
+                              return fail("%u vertices of %u bytes and %u indices: a mesh needs at least one "
+                                          "of each",
+                                          vertexCount, stride, h.indexCount);
                           for (size_t i = 0; i < mesh.indices.size(); ++i)
                               if (mesh.indices[i] >= vertexCount)
                                   return fail("index %zu names vertex %u of %u", i, mesh.indices[i],
@@ -717,6 +750,61 @@ bool PackageReader::checkResourceReferences(const AssetPackage& package)
         if (link.materialIndex >= package.materials.size())
             return fail("material %u is out of range (%zu materials)", link.materialIndex,
                         package.materials.size());
+    }
+    m_error = {};
+    return true;
+}
+
+// The device takes a module as valid SPIR-V and a pipeline's layout as holding what its shaders read;
+// neither is checked again after this.
+bool PackageReader::checkShaders(const AssetPackage& package)
+{
+    // The loader makes no shader from a block of another format or any block after it; effects that
+    // name those fail there.
+    size_t spirvCount = 0;
+    while (spirvCount < package.shaders.size() &&
+           package.shaders[spirvCount].header.format == ShaderBlockHeader::kFormatSpirv)
+        ++spirvCount;
+
+    // The first effect stage each shader serves, named in its error line.
+    std::vector<std::string> users(spirvCount, "no effect");
+    for (size_t e = package.effects.size(); e-- > 0;)
+    {
+        const PackageEffect& effect = package.effects[e];
+        const std::string name = effect.header.nameIndex == kNoIndex
+                                     ? "#" + std::to_string(e)
+                                     : "\"" + std::string(package.strings[effect.header.nameIndex].c_str()) + "\"";
+        for (size_t s = effect.stages.size(); s-- > 0;)
+            if (effect.stages[s].shaderIndex < spirvCount)
+                users[effect.stages[s].shaderIndex] =
+                    std::string("the ") + stageName(effect.stages[s].stage) + " stage of effect " + name;
+    }
+    for (size_t i = 0; i < spirvCount; ++i)
+    {
+        const std::vector<uint8_t>& code = package.shaders[i].code;
+        std::vector<uint32_t> words(code.size() / 4); // whole words (readShaders)
+        std::memcpy(words.data(), code.data(), words.size() * 4);
+        const std::string message = validateSpirv(words.data(), words.size());
+        if (!message.empty())
+        {
+            setContext(PackageSection::Shaders, "block", static_cast<int64_t>(i));
+            return fail("the shader of %s is no valid SPIR-V for Vulkan 1.0: %s", users[i].c_str(),
+                        message.c_str());
+        }
+    }
+
+    for (size_t e = 0; e < package.effects.size(); ++e)
+    {
+        const auto& stages = package.effects[e].stages;
+        if (std::any_of(stages.begin(), stages.end(),
+                        [&](const EffectStageRecord& stage) { return stage.shaderIndex >= spirvCount; }))
+            continue;
+        const std::vector<std::string> mismatches = checkEffectLayout(package, e);
+        if (!mismatches.empty())
+        {
+            setContext(PackageSection::Effects, "block", static_cast<int64_t>(e));
+            return fail("%s", mismatches.front().c_str());
+        }
     }
     m_error = {};
     return true;
@@ -984,9 +1072,22 @@ bool PackageReader::checkSceneReferences(const AssetPackage& package)
             if (!node.materials.empty() && node.meshIndex >= package.meshes.size())
                 return fail("mesh %u is out of range (%zu meshes)", node.meshIndex, package.meshes.size());
             for (uint32_t material : node.materials)
+            {
                 if (material >= package.materials.size())
                     return fail("material %u is out of range (%zu materials)", material,
                                 package.materials.size());
+                // The material's pipeline steps through the mesh's vertices with its effect's stride.
+                const PackageMesh& mesh = package.meshes[node.meshIndex];
+                const PackageEffect& effect = package.effects[package.materials[material].header.effectIndex];
+                const uint32_t meshStride = vertexStride(package.vertexLayouts[mesh.header.layoutIndex].formats);
+                const uint32_t effectStride =
+                    effect.header.vertexLayoutIndex < package.vertexLayouts.size()
+                        ? vertexStride(package.vertexLayouts[effect.header.vertexLayoutIndex].formats)
+                        : 0;
+                if (effectStride > meshStride)
+                    return fail("material %u reads %u bytes a vertex of mesh %u, whose vertices hold %u", material,
+                                effectStride, node.meshIndex, meshStride);
+            }
             for (uint32_t child : node.children)
                 if (child >= nodeCount)
                     return fail("child node %u is out of range (%zu nodes)", child, nodeCount);

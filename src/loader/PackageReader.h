@@ -35,7 +35,8 @@ class PackageReader
 
     // The header, checked against the file's size (also done by the reads below when needed).
     bool readHeader();
-    // Sections 0 to 9 and 15, with all references between them.
+    // Sections 0 to 9 and 15, with all references between them; every SPIR-V module is valid for
+    // Vulkan 1.0 and every effect lists what its shaders declare.
     bool readResources(AssetPackage& package);
     // Sections 10 to 14; their references to strings, meshes and materials are checked against the
     // lists readResources filled in. A package without a timeline (no frames in section 14) fails.
@@ -70,6 +71,7 @@ class PackageReader
     bool readSamplers(AssetPackage& package);
     bool readNameLinks(AssetPackage& package);
     bool checkResourceReferences(const AssetPackage& package);
+    bool checkShaders(const AssetPackage& package);
 
     bool readSceneNodes(PackageScene& scene);
     bool readCameras(PackageScene& scene);

@@ -105,18 +105,19 @@ TEST_F(AssetLoaderTest, MakesEveryResourceOfTheSample)
 
 TEST_F(AssetLoaderTest, ShaderOfAnotherFormatEndsShaderCreation)
 {
+    // The sample's vertex and fragment shaders, one of another format, the vertex shader again.
     AssetPackage package = testpkg::samplePackage();
     package.shaders.push_back(package.shaders[0]);
-    package.shaders[1].header.format = 1;
-    package.effects[0].stages = {{ShaderBlockHeader::Vertex, 0}, {ShaderBlockHeader::Fragment, 0}};
+    package.shaders.push_back(package.shaders[0]);
+    package.shaders[2].header.format = 1;
     std::string log;
     ASSERT_EQ(load(package, &log), 1);
-    EXPECT_EQ(backend.countCalls("createShaderModule"), 1u);
+    EXPECT_EQ(backend.countCalls("createShaderModule"), 2u);
     EXPECT_NE(log.find("[ERROR] Error: Unknown Shader Format. (only SPIRV supported.)"), std::string::npos)
         << log;
 
     // An effect that needs a shader after that block cannot be made.
-    package.effects[0].stages[1].shaderIndex = 2;
+    package.effects[0].stages[0].shaderIndex = 3;
     ASSERT_EQ(load(package, &log), 0);
     EXPECT_NE(log.find("[ERROR] Broken scene package sample.vzp: section 5 (Effects), block 0"),
               std::string::npos)

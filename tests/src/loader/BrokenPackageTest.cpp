@@ -219,6 +219,50 @@ const BrokenCase kCases[] = {
      []
      { return written([](AssetPackage& p) { p.scene.cameras[0].farPlane = p.scene.cameras[0].nearPlane; }); },
      "make no projection: 0 < near < far"},
+    // What the device takes on trust: valid SPIR-V, pipelines that hold what their shaders read,
+    // vertex reads inside the mesh's vertices, buffers that are never empty.
+    {"ShaderCodeThatIsNoValidSpirv",
+     [] { return written([](AssetPackage& p) { testpkg::patchU32(p.shaders[1].code, 4 * 12, 0x0BADF00D); }); },
+     "section 2 (Shaders), block 1 at byte"},
+    {"ShaderErrorNamesTheEffectAndTheValidator",
+     [] { return written([](AssetPackage& p) { p.shaders[0].code.resize(p.shaders[0].code.size() - 4); }); },
+     "the shader of the vertex stage of effect \"lit\" is no valid SPIR-V for Vulkan 1.0: "},
+    {"ShaderOfAVersionNewerThanVulkan10",
+     [] { return written([](AssetPackage& p) { testpkg::patchU32(p.shaders[0].code, 4, 0x00010600); }); },
+     "section 2 (Shaders), block 0"},
+    {"ShaderReadsABindingOfAnotherArraySize",
+     [] { return written([](AssetPackage& p) { p.effects[0].bindings[1].arrayCount = 2; }); },
+     "effect \"lit\": set 0 binding 1: listed with 2 elements, the shaders declare 1"},
+    {"ShaderReadsABindingTheEffectLacks",
+     [] { return written([](AssetPackage& p) { p.effects[0].bindings[1].binding = 3; }); },
+     "section 5 (Effects), block 0 at byte"},
+    {"VertexInputOutsideTheEffectsLayout",
+     []
+     {
+         return written(
+             [](AssetPackage& p)
+             {
+                 p.vertexLayouts.push_back({{52}});
+                 p.effects[0].header.vertexLayoutIndex = 1;
+             });
+     },
+     "effect \"lit\": vertex input 1 lies outside the vertex layout of 1 attributes"},
+    {"EffectReadsPastTheMeshsVertices",
+     []
+     {
+         return written(
+             [](AssetPackage& p)
+             {
+                 p.vertexLayouts.push_back({{52}});
+                 p.meshes[0].header.layoutIndex = 1;
+                 p.meshes[0].vertices.resize(3 * 12);
+             });
+     },
+     "section 10 (SceneNodes), block 0 at byte"},
+    {"MeshWithoutIndices", [] { return written([](AssetPackage& p) { p.meshes[0].indices.clear(); }); },
+     "section 4 (Meshes), block 0 at byte"},
+    {"MeshWithoutAWholeVertex", [] { return written([](AssetPackage& p) { p.meshes[0].vertices.resize(16); }); },
+     "0 vertices of 20 bytes and 3 indices: a mesh needs at least one of each"},
     {"StringLongerThanAllowed",
      [] { return written([](AssetPackage& p) { p.strings[0].assign(257, 'x'); }); },
      "section 15 (Strings), entry 0"},

@@ -114,9 +114,14 @@ const RoundTripCase kCases[] = {
     {"EmptyVertexLayoutsThenMeshes",
      [](AssetPackage& p)
      {
+         // Without layouts nothing draws: no meshes, and no effect whose vertex shader reads inputs.
          p.vertexLayouts.clear();
          p.meshes.clear();
          p.scene.nodes[0].materials.clear();
+         p.effects.clear();
+         p.materialBindings.clear();
+         p.materials.clear();
+         p.nameLinks.clear();
      },
      [](const AssetPackage& p, const std::vector<uint8_t>& bytes)
      {

@@ -28,9 +28,6 @@ ts::AssetPackage basePackage(int frames = 2)
     AssetPackage p;
     for (int i = 0; i < 10; ++i)
         p.strings.push_back("n" + std::to_string(i));
-    PackageShader shader;
-    shader.code = {0x03, 0x02, 0x23, 0x07, 0, 0, 1, 0};
-    p.shaders = {shader, shader};
     p.vertexLayouts = {{{52}}};
     PackageMesh mesh;
     mesh.header.radius = 1.0f;
@@ -39,7 +36,6 @@ ts::AssetPackage basePackage(int frames = 2)
     p.meshes.push_back(mesh);
     PackageEffect effect;
     effect.header.vertexLayoutIndex = 0;
-    effect.stages = {{ShaderBlockHeader::Vertex, 0}, {ShaderBlockHeader::Fragment, 1}};
     p.effects.push_back(effect);
     p.materials.resize(6);
     p.scene.timeline.resize(1);

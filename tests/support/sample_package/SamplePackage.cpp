@@ -1,13 +1,27 @@
 #include "support/sample_package/SamplePackage.h"
 
+#include <cstdint>
 #include <cstring>
 #include <numeric>
+
+namespace
+{
+#include "sample_package/SampleShader_frag.h"
+#include "sample_package/SampleShader_vert.h"
+} // namespace
 
 namespace testpkg
 {
 
 namespace
 {
+
+template <size_t Words> std::vector<uint8_t> codeOf(const uint32_t (&words)[Words])
+{
+    std::vector<uint8_t> bytes(sizeof(words));
+    std::memcpy(bytes.data(), words, sizeof(words));
+    return bytes;
+}
 
 std::vector<uint8_t> filled(size_t size, uint8_t value)
 {
@@ -34,9 +48,12 @@ ts::AssetPackage samplePackage()
             sky.levels.push_back(filled(mip == 0 ? 16 : 4, 10 * mip + layer));
     p.layeredTextures.push_back(sky);
 
-    PackageShader shader;
-    shader.code = {0x03, 0x02, 0x23, 0x07, 0, 0, 1, 0};
-    p.shaders = {shader, shader};
+    // sample.vert and sample.frag: what the "lit" effect below lists, and nothing else.
+    PackageShader vertex;
+    vertex.code = codeOf(kSampleShader_vert);
+    PackageShader fragment;
+    fragment.code = codeOf(kSampleShader_frag);
+    p.shaders = {vertex, fragment};
 
     p.vertexLayouts = {{{52 /* float3 */, 51 /* float2 */}}};
 
