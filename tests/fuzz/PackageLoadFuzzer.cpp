@@ -2,7 +2,8 @@
 // started the way the runner starts one (EngineContext: read, assets, scene, frame graph, scenario
 // start) on the recording back end, then a few timeline steps run through Renderer::update, and
 // everything is torn down. A package must be refused with an error or run: a crash, a sanitizer
-// report, a leak or a misuse of the graphics interface is a finding.
+// report, a leak or a misuse of the graphics interface (invalid SPIR-V and draws that read past their
+// buffers included) is a finding.
 
 #include "Presenter.h"
 #include "app/Application.h"
@@ -81,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     currentCamera = nullptr;
     gfxtest::RecordingBackend backend;
+    // A module or a draw that would crash a device is a finding too.
+    backend.checkWhatDevicesTrust = true;
     NullPresenter presenter;
     Application application;
     application.setPresenter(&presenter);

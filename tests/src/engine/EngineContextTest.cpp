@@ -31,6 +31,8 @@ class EngineContextTest : public ::testing::Test
         store().getInt2("RenderResolution")->value = Int2{160, 90};
         application.setPresenter(&presenter);
         application.setQueue(backend.queue());
+        // The packages hold nothing a device would crash on: valid modules, draws inside their buffers.
+        backend.checkWhatDevicesTrust = true;
         savedCamera = currentCamera;
         currentCamera = nullptr;
     }

@@ -319,6 +319,11 @@ class RecordingBackend
     float maxAnisotropy = 16.0f;
     // Pixel formats the device cannot sample (every defined one can otherwise).
     std::set<uint32_t> unsampledFormats;
+    // What a driver takes on trust and may crash on: every module valid SPIR-V for Vulkan 1.0, every
+    // draw's vertex reads (its indices, as the index buffer holds them when recorded, times the
+    // pipeline's vertex stride) inside its vertex buffer. Off by default, as many tests hand in
+    // stand-in code; the package-load fuzz target turns it on.
+    bool checkWhatDevicesTrust = false;
 
     // Inspection.
     const std::vector<LoggedCall>& calls() const { return log; }

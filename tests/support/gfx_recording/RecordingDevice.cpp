@@ -3,6 +3,8 @@
 
 #include "support/gfx_recording/RecordingBackend.h"
 
+#include "loader/SpirvValidation.h"
+
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -139,6 +141,12 @@ ShaderModule* createShaderModule(Device* dev, uint64_t codeSize, const uint32_t*
 {
     auto* module = new ShaderModule;
     module->code.assign(code, code + codeSize / sizeof(uint32_t));
+    if (backendOf(dev).checkWhatDevicesTrust)
+    {
+        const std::string invalid = ts::validateSpirv(module->code.data(), module->code.size());
+        if (!invalid.empty())
+            ADD_FAILURE() << "gfx::createShaderModule: the code is no valid SPIR-V for Vulkan 1.0: " << invalid;
+    }
     return backendOf(dev).created(module, ObjectKind::ShaderModule, "createShaderModule");
 }
 

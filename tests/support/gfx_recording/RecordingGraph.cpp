@@ -490,6 +490,40 @@ bool checkDrawBuffers(RecordingBackend& backend, gfx::Buffer* vertexBuffer, gfx:
     return sound;
 }
 
+// With the back end's device checks on: the draw's indices lie inside the index buffer, and the
+// vertices they name (as the buffer holds them when recorded), moved by the base vertex and stepped
+// by the pipeline's vertex stride, inside the vertex buffer. Indices are 32-bit.
+void checkDrawReads(const RecordingBackend& backend, const gfx::GraphicsPipeline* pipeline,
+                    gfx::Buffer* vertexBuffer, gfx::Buffer* indexBuffer, uint32_t indexCount, uint32_t firstIndex,
+                    uint32_t vertexOffset, uint32_t frameSlot, const char* op)
+{
+    if (!backend.checkWhatDevicesTrust || indexCount == 0)
+        return;
+    if (uint64_t{firstIndex} + indexCount > indexBuffer->sliceSize / sizeof(uint32_t))
+    {
+        ADD_FAILURE() << "gfx::" << op << ": indices " << firstIndex << " to " << uint64_t{firstIndex} + indexCount
+                      << " run past the " << indexBuffer->sliceSize / sizeof(uint32_t) << " of buffer "
+                      << indexBuffer;
+        return;
+    }
+    uint64_t stride = 0;
+    for (uint32_t format : pipeline->vertexFormats)
+        stride += gfx::vertexFormatSize(format);
+    if (stride == 0)
+        return;
+    const uint8_t* indices = gfxtest::sliceBytes(indexBuffer, frameSlot) + uint64_t{firstIndex} * sizeof(uint32_t);
+    uint32_t largest = 0;
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, indices + i * sizeof(uint32_t), sizeof(index));
+        largest = std::max(largest, index);
+    }
+    if ((uint64_t{largest} + vertexOffset + 1) * stride > vertexBuffer->sliceSize)
+        ADD_FAILURE() << "gfx::" << op << ": vertex " << uint64_t{largest} + vertexOffset << " of " << stride
+                      << " bytes lies past the " << vertexBuffer->sliceSize << " bytes of buffer " << vertexBuffer;
+}
+
 void takeDynamicState(const gfx::GraphicsPipeline* pipeline, uint64_t draw, RecordedCommand& command,
                       const char* op)
 {
@@ -564,7 +598,9 @@ void recordDraws(GraphicsPipeline* pipeline, CommandList* list, uint64_t drawCou
             command.vertexOffset = vertexOffsets[d];
             command.vertexBuffer = vertexBuffers[d];
             command.indexBuffer = indexBuffers[d];
-            checkDrawBuffers(*backend, vertexBuffers[d], indexBuffers[d], "recordDraws");
+            if (checkDrawBuffers(*backend, vertexBuffers[d], indexBuffers[d], "recordDraws"))
+                checkDrawReads(*backend, pipeline, vertexBuffers[d], indexBuffers[d], indexCounts[d],
+                               firstIndices[d], vertexOffsets[d], frameSlot, "recordDraws");
             bindSets(*backend, layouts, sets, setCursor, dynamicOffsets, offsetCursor, frameSlot, command,
                      "recordDraws");
             takeDynamicState(pipeline, d, command, "recordDraws");
@@ -622,7 +658,9 @@ void recordIndirectDraws(GraphicsPipeline* pipeline, CommandList* list, uint64_t
             command.indexBuffer = indexBuffers[d];
             command.indirectBuffer = indirectBuffer;
             command.indirectRecord = firstRecord + d;
-            checkDrawBuffers(*backend, vertexBuffers[d], indexBuffers[d], "recordIndirectDraws");
+            if (checkDrawBuffers(*backend, vertexBuffers[d], indexBuffers[d], "recordIndirectDraws"))
+                checkDrawReads(*backend, pipeline, vertexBuffers[d], indexBuffers[d], indexCounts[d], 0, 0,
+                               frameSlot, "recordIndirectDraws");
             bindSets(*backend, layouts, sets, setCursor, dynamicOffsets, offsetCursor, frameSlot, command,
                      "recordIndirectDraws");
             takeDynamicState(pipeline, d, command, "recordIndirectDraws");
