@@ -63,7 +63,8 @@ void main()
             offset = normalize(offset + 1e-6); // at least the next pixel
         ivec2 sampleQ = q + ivec2(round(offset));
 #ifdef USE_MIPS
-        int level = clamp(int(log2(length(offset))) - 2, 0, 3);
+        // At small render sizes the slice's depth holds fewer than four levels.
+        int level = clamp(int(log2(length(offset))) - 2, 0, min(3, textureQueryLevels(sliceDepth) - 1));
 #else
         int level = 0;
 #endif

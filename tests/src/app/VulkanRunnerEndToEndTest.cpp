@@ -112,6 +112,25 @@ TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsTheSceneInACustomRun)
     EXPECT_GT(testsupport::meanDifference(frames["lowend"], frames["highend"]), 2.0);
 }
 
+// Every chain draws at render sizes far below the window's, down to one pixel: no pass or image of
+// 0 pixels, no more mip levels than an image holds (the validation layer would report them). The run
+// starts a few frames before the test scene's loop ends, so it draws only those frames.
+TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsAtTinyRenderSizes)
+{
+    for (const char* pipeline : {"lowend", "highend", "directionallightonly"})
+        for (const char* size : {"1x1", "7x5", "12x12"})
+        {
+            SCOPED_TRACE(std::string(pipeline) + " at " + size);
+            const std::string scene = std::string(pipeline) == "highend" ? highEndPackage : package;
+            const RunResult run = runRunner({"FilePath", scene, "RenderPipeline", pipeline, "RenderResolution",
+                                             size, "LoopCount", "1", "InitialFrame", "114"});
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
+            const std::string messages = vktest::takeValidationMessages();
+            EXPECT_TRUE(messages.empty()) << messages;
+        }
+}
+
 TEST_F(VulkanRunnerEndToEnd, PackageThatCannotBeLoadedOrStartedEndsTheStart)
 {
     std::ofstream(folder / "empty.vzp").close();

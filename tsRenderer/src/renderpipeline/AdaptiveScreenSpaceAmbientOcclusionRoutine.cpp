@@ -15,7 +15,6 @@ namespace
 
 constexpr uint32_t kSliceDepthFormat = gfx::PixelFormat::R16Float;
 constexpr uint32_t kOcclusionFormat = gfx::PixelFormat::R8G8Unorm;
-constexpr uint32_t kDepthMipLevels = 4;
 
 constexpr BlendState kOff = blendOffState();
 // The colour times the occlusion; alpha kept.
@@ -168,7 +167,8 @@ void AdaptiveScreenSpaceAmbientOcclusionRoutine::init(const RoutineInitContext& 
     if (depthMips)
     {
         const std::vector<PassSize> sizes = ambientOcclusionMipSizes(width, height, kMipCount);
-        for (uint32_t k = 0; k < kMipCount; ++k)
+        mipPassCount = static_cast<uint32_t>(sizes.size());
+        for (uint32_t k = 0; k < mipPassCount; ++k)
         {
             common().createPassEx(mipPasses[k], desc(&kSliceDepthFormat, sizes[k]), s, s, off);
             const RoutinePass& source = k == 0 ? deinterleavePass : mipPasses[k - 1];
@@ -178,9 +178,9 @@ void AdaptiveScreenSpaceAmbientOcclusionRoutine::init(const RoutineInitContext& 
         for (uint32_t i = 0; i < s; ++i)
         {
             depthTextures[i] = gfx::createGraphTexture(stage, gfx::ImageKind::Image2D, kSliceDepthFormat,
-                                                       halfWidth, halfHeight, 1, 1, kDepthMipLevels);
+                                                       halfWidth, halfHeight, 1, 1, mipPassCount + 1);
             gfx::setInputAttachment(depthTextures[i], 0, gfx::getOutputAttachment(deinterleavePass.pass, i));
-            for (uint32_t k = 0; k < kMipCount; ++k)
+            for (uint32_t k = 0; k < mipPassCount; ++k)
                 gfx::setInputAttachment(depthTextures[i], k + 1,
                                         gfx::getOutputAttachment(mipPasses[k].pass, i));
         }
@@ -245,14 +245,13 @@ void AdaptiveScreenSpaceAmbientOcclusionRoutine::createPipelines(SharedDataMap&)
 
     const RoutineImageBinding depth = image(1, deinterleavePass, s, pointClamp);
     createPipeline(deinterleavePass, settings.deinterleave, &depth, 1, nullptr);
-    if (depthMips)
-        for (RoutinePass& mip : mipPasses)
-        {
-            const RoutineImageBinding levels[4] = {
-                image(1, mip, s, pointClamp), image(2, mip, s + 1, pointClamp),
-                image(3, mip, s + 2, pointClamp), image(4, mip, s + 3, pointClamp)};
-            createPipeline(mip, "ASSAOGenerateMip", levels, 4, nullptr);
-        }
+    for (uint32_t k = 0; k < mipPassCount; ++k)
+    {
+        RoutinePass& mip = mipPasses[k];
+        const RoutineImageBinding levels[4] = {image(1, mip, s, pointClamp), image(2, mip, s + 1, pointClamp),
+                                               image(3, mip, s + 2, pointClamp), image(4, mip, s + 3, pointClamp)};
+        createPipeline(mip, "ASSAOGenerateMip", levels, 4, nullptr);
+    }
     for (uint32_t i = 0; i < s; ++i)
     {
         const RoutineImageBinding inputs[2] = {image(2, occlusionPasses[i], 1, pointMirror),
@@ -284,9 +283,8 @@ void AdaptiveScreenSpaceAmbientOcclusionRoutine::release()
             common().destroyPass(blur);
         blurPasses[i].clear();
     }
-    if (depthMips)
-        for (RoutinePass& mip : mipPasses)
-            common().destroyPass(mip);
+    for (uint32_t k = 0; k < mipPassCount; ++k)
+        common().destroyPass(mipPasses[k]);
     if (secondaryColor)
         common().destroyPass(copyPass);
     common().destroyPass(applyPass);
@@ -341,9 +339,8 @@ void AdaptiveScreenSpaceAmbientOcclusionRoutine::update(const ViewList& views)
 void AdaptiveScreenSpaceAmbientOcclusionRoutine::execute()
 {
     common().recordPass(deinterleavePass, false, nullptr);
-    if (depthMips)
-        for (RoutinePass& mip : mipPasses)
-            common().recordPass(mip, false, nullptr);
+    for (uint32_t k = 0; k < mipPassCount; ++k)
+        common().recordPass(mipPasses[k], false, nullptr);
     for (uint32_t i = 0; i < sliceCount; ++i)
     {
         common().recordPass(occlusionPasses[i], false, nullptr);

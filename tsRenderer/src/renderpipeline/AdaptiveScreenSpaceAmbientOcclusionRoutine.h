@@ -111,6 +111,7 @@ class AdaptiveScreenSpaceAmbientOcclusionRoutine : public FullscreenRoutine
 
     RoutinePass deinterleavePass;
     RoutinePass mipPasses[kMipCount];
+    uint32_t mipPassCount = 0; // the depth mips a half-size texture holds, at most kMipCount
     RoutinePass occlusionPasses[kMaxSlices];
     std::vector<RoutinePass> blurPasses[kMaxSlices];
     RoutinePass applyPass;

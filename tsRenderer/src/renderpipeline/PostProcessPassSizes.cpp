@@ -76,6 +76,25 @@ PassSize morphologicalAAEdgeSize(uint32_t width, uint32_t height)
     return {atLeastOne(width >> 1), atLeastOne(height >> 1)};
 }
 
+uint32_t mipLevelsHeld(uint32_t width, uint32_t height)
+{
+    uint32_t levels = 1;
+    for (uint32_t largest = std::max(width, height); largest > 1; largest >>= 1)
+        ++levels;
+    return levels;
+}
+
+std::vector<PassSize> translucentChainSizes(uint32_t width, uint32_t height, uint64_t levelCount)
+{
+    const PassSize first{atLeastOne(width / 2), atLeastOne(height / 2)};
+    const uint64_t count = std::min<uint64_t>(levelCount, mipLevelsHeld(first.width, first.height));
+    std::vector<PassSize> sizes;
+    sizes.reserve(count);
+    for (uint64_t i = 0; i < count; ++i)
+        sizes.push_back({atLeastOne(first.width >> i), atLeastOne(first.height >> i)});
+    return sizes;
+}
+
 PassSize ambientOcclusionHalfSize(uint32_t width, uint32_t height)
 {
     return {atLeastOne(uint32_t((uint64_t(width) + 1) / 2)),
@@ -85,9 +104,10 @@ PassSize ambientOcclusionHalfSize(uint32_t width, uint32_t height)
 std::vector<PassSize> ambientOcclusionMipSizes(uint32_t width, uint32_t height, uint32_t count)
 {
     const PassSize half = ambientOcclusionHalfSize(width, height);
+    count = std::min(count, mipLevelsHeld(half.width, half.height) - 1);
     std::vector<PassSize> sizes;
     sizes.reserve(count);
-    for (uint32_t k = 1; k <= count && k < 32; ++k)
+    for (uint32_t k = 1; k <= count; ++k)
         sizes.push_back({atLeastOne(half.width >> k), atLeastOne(half.height >> k)});
     return sizes;
 }

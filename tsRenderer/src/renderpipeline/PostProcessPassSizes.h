@@ -36,7 +36,15 @@ std::vector<PassSize> depthOfFieldCoCLevelSizes(uint32_t width, uint32_t height,
 // The anti-aliasing's edge attachments: the render size halved, an odd size truncated.
 PassSize morphologicalAAEdgeSize(uint32_t width, uint32_t height);
 
+// The mip levels a texture of that size holds (its last level 1 pixel wide or high).
+uint32_t mipLevelsHeld(uint32_t width, uint32_t height);
+
+// The translucent colour chain's levels: level 0 half the render size, each further level half the one
+// before (an odd size truncated), as many as asked for but no more than level 0's texture holds.
+std::vector<PassSize> translucentChainSizes(uint32_t width, uint32_t height, uint64_t levelCount);
+
 // The ambient occlusion's slices: the render size halved, an odd size rounded up.
 PassSize ambientOcclusionHalfSize(uint32_t width, uint32_t height);
-// Its depth mip passes 1..count: the half size shifted right by the level.
+// Its depth mip passes 1..count: the half size shifted right by the level; no more passes than the
+// half-size texture holds levels after its first.
 std::vector<PassSize> ambientOcclusionMipSizes(uint32_t width, uint32_t height, uint32_t count);

@@ -5,6 +5,7 @@
 #include "ResourceRegistry.h"
 #include "app/Logger.h"
 #include "renderpipeline/AlphaBlend.h"
+#include "renderpipeline/PostProcessPassSizes.h"
 #include "renderpipeline/TransparentRoutine.h"
 #include "scene/FrameConstants.h"
 
@@ -74,13 +75,14 @@ void TranslucentRoutine::init(const RoutineInitContext& context)
     noDepthWriteState.depthStencil.depthWriteEnable = false;
     bindingSets.setStates(depthWriteState, noDepthWriteState);
 
-    const uint32_t chainWidth = context.width / 2, chainHeight = context.height / 2;
-    chainTexture = gfx::createGraphTexture(stage, gfx::ImageKind::Image2D, colourFormat, chainWidth, chainHeight, 1,
-                                           1, static_cast<uint32_t>(levelCount));
-    uint32_t width = chainWidth, height = chainHeight;
-    for (uint64_t i = 0; i < levelCount; ++i)
+    // Below 16 pixels level 0 holds fewer mip levels than the chain has: the smallest are left out.
+    const std::vector<PassSize> sizes = translucentChainSizes(context.width, context.height, levelCount);
+    chainLevelCount = sizes.size();
+    chainTexture = gfx::createGraphTexture(stage, gfx::ImageKind::Image2D, colourFormat, sizes[0].width,
+                                           sizes[0].height, 1, 1, static_cast<uint32_t>(chainLevelCount));
+    for (uint64_t i = 0; i < chainLevelCount; ++i)
     {
-        RoutinePassDesc levelDesc{stage, &colourFormat, 1, width, height, nullptr, 0};
+        RoutinePassDesc levelDesc{stage, &colourFormat, 1, sizes[i].width, sizes[i].height, nullptr, 0};
         common().createPass(downsamplePasses[i], levelDesc, 1, false);
         if (i > 0)
             gfx::setInputAttachment(downsamplePasses[i].pass, 1, gfx::getOutputAttachment(downsamplePasses[i - 1].pass, 0));
@@ -97,8 +99,6 @@ void TranslucentRoutine::init(const RoutineInitContext& context)
             level = gfx::getOutputAttachment(horizontalBlurPasses[i].pass, 0);
         }
         gfx::setInputAttachment(chainTexture, static_cast<uint32_t>(i), level);
-        width /= 2;
-        height /= 2;
     }
     gfx::setInputAttachment(pass, kChainSlot, gfx::getOutputAttachment(chainTexture, 0));
 
@@ -122,7 +122,7 @@ void TranslucentRoutine::createPipelines(SharedDataMap& sharedData)
     const RoutineUniformBinding count{12, levelCountBuffer.buffer, 4, 0, gfx::DescriptorType::UniformBufferDynamic};
     bindingSets.describe(sharedData, pass, slots, {count}, {chain});
     ts::Sampler* sampler = common().getDefaultSampler();
-    for (uint64_t i = 0; i < levelCount; ++i)
+    for (uint64_t i = 0; i < chainLevelCount; ++i)
     {
         common().createPassPipeline(downsamplePasses[i], "textureToTexture", sampler);
         if (!levelBlur[i])
@@ -137,7 +137,7 @@ void TranslucentRoutine::release()
     bindingSets.release();
     pipelineCache.release();
     pass = nullptr;
-    for (uint64_t i = 0; i < levelCount; ++i)
+    for (uint64_t i = 0; i < chainLevelCount; ++i)
     {
         common().destroyPass(downsamplePasses[i]);
         if (levelBlur[i])
@@ -179,9 +179,9 @@ void TranslucentRoutine::update(const ViewList& views)
     cameraPlacement(*views.views[0], cameraPosition, cameraForward);
     processor.updateObjectDescriptorSets(renderer->getRegistry());
     gfx::Device* device = renderer->getRegistry()->getDevice();
-    const auto count = static_cast<uint32_t>(levelCount);
+    const auto count = static_cast<uint32_t>(chainLevelCount);
     std::memcpy(gfx::getFrameData(device, levelCountBuffer.buffer), &count, 4);
-    for (uint64_t i = 1; i < levelCount; ++i)
+    for (uint64_t i = 1; i < chainLevelCount; ++i)
     {
         if (!levelBlur[i])
             continue;
@@ -194,7 +194,7 @@ void TranslucentRoutine::update(const ViewList& views)
 
 void TranslucentRoutine::execute()
 {
-    for (uint64_t i = 0; i < levelCount; ++i)
+    for (uint64_t i = 0; i < chainLevelCount; ++i)
     {
         common().recordPass(downsamplePasses[i], true, nullptr);
         if (levelBlur[i])

@@ -39,6 +39,8 @@ class TranslucentRoutine : public FullscreenRoutine, public RenderSetConsumer
 
     SortedRenderSetProcessor& getProcessor() { return processor; }
     uint64_t getLevelCount() const { return levelCount; }
+    // The levels made at this render size: all of them unless level 0 is too small to hold them.
+    uint64_t getChainLevelCount() const { return chainLevelCount; }
     // A level's size (its downsample pass's viewport).
     uint32_t getLevelWidth(uint64_t level) const;
     uint32_t getLevelHeight(uint64_t level) const;
@@ -55,6 +57,7 @@ class TranslucentRoutine : public FullscreenRoutine, public RenderSetConsumer
     uint64_t viewIndex = 0;
     SortedRenderSetProcessor processor{0};
     uint64_t levelCount;
+    uint64_t chainLevelCount = 0;
     std::vector<bool> levelBlur;
     std::vector<RoutinePass> downsamplePasses;
     std::vector<RoutinePass> verticalBlurPasses;

@@ -1,5 +1,6 @@
 #include "renderpipeline/PostProcessPassSizes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -111,7 +112,10 @@ TEST(PostProcessPassSizes, SecondHalfRoutinesHalveOddSizesTheirOwnWay)
          {17, 4},
          {{16, 3}, {8, 1}, {4, 1}, {2, 1}, {1, 1}},
          {{8, 2}, {4, 1}, {2, 1}}},
-        {1, 1, {1, 1}, {1, 1}, {1, 1}, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, {{1, 1}, {1, 1}, {1, 1}}},
+        // A half size too small for three more levels gets only the levels it holds.
+        {12, 12, {6, 6}, {6, 6}, {6, 6}, {{6, 6}, {3, 3}, {1, 1}, {1, 1}, {1, 1}}, {{3, 3}, {1, 1}}},
+        {7, 5, {3, 2}, {3, 2}, {4, 3}, {{3, 2}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, {{2, 1}, {1, 1}}},
+        {1, 1, {1, 1}, {1, 1}, {1, 1}, {{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, {}},
     };
     for (const Case& c : cases)
     {
@@ -122,6 +126,32 @@ TEST(PostProcessPassSizes, SecondHalfRoutinesHalveOddSizesTheirOwnWay)
             << c.width << " x " << c.height;
         EXPECT_EQ(ambientOcclusionMipSizes(c.width, c.height, 3), c.occlusionMips)
             << c.width << " x " << c.height;
+    }
+}
+
+TEST(PostProcessPassSizes, TranslucentChainHasNoMoreLevelsThanItsFirstLevelHolds)
+{
+    // Each level is a mip level of one texture of level 0's size: never 0 pixels, and never more levels
+    // than that texture holds (validation refuses both).
+    struct Case
+    {
+        uint32_t width, height;
+        uint32_t held; // the levels a texture of half the size holds
+        Sizes levels;
+    } cases[] = {
+        {1920, 1080, 10, {{960, 540}, {480, 270}, {240, 135}, {120, 67}}},
+        {1921, 1079, 10, {{960, 539}, {480, 269}, {240, 134}, {120, 67}}},
+        {16, 16, 4, {{8, 8}, {4, 4}, {2, 2}, {1, 1}}},
+        {12, 12, 3, {{6, 6}, {3, 3}, {1, 1}}},
+        {7, 5, 2, {{3, 2}, {1, 1}}},
+        {40, 2, 5, {{20, 1}, {10, 1}, {5, 1}, {2, 1}}},
+        {1, 1, 1, {{1, 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(mipLevelsHeld(std::max(c.width / 2, 1u), std::max(c.height / 2, 1u)), c.held)
+            << c.width << " x " << c.height;
+        EXPECT_EQ(translucentChainSizes(c.width, c.height, 4), c.levels) << c.width << " x " << c.height;
     }
 }
 
