@@ -4,6 +4,7 @@
 // to another, for the ambient occlusion to darken the ambient term before adding it back.
 
 #include "common/lighting.glsl"
+#include "common/materialSample.glsl"
 
 layout(location = 0) in vec3 inWorldPosition;
 layout(location = 1) in vec3 inNormal;
@@ -19,7 +20,7 @@ layout(location = 2) out vec4 outPackedNormal;
 
 void main()
 {
-    vec4 base = texture(albedo, inTexCoord);
+    vec4 base = sampleMaterial(albedo, inTexCoord);
 #ifdef ALPHA_TEST
     if (base.a < 0.5)
         discard;

@@ -4,6 +4,8 @@
 // by the material's texture. Set 0: the technique block, the chain (binding 11) and its level count
 // (binding 12).
 
+#include "common/materialSample.glsl"
+
 layout(location = 0) in vec3 inWorldPosition;
 layout(location = 1) in vec3 inNormal;
 layout(location = 2) in vec2 inTexCoord;
@@ -28,6 +30,6 @@ void main()
     // Level 0 is half the render size.
     vec2 at = gl_FragCoord.xy / (2.0 * vec2(textureSize(sceneChain, 0)));
     vec3 behind = textureLod(sceneChain, at, float(chain.levelCount - 1u)).rgb;
-    vec4 glass = texture(tint, inTexCoord);
+    vec4 glass = sampleMaterial(tint, inTexCoord);
     outColour = vec4(mix(behind, glass.rgb, glass.a), 1.0);
 }
