@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <numbers>
@@ -45,6 +46,14 @@ float hash(uint32_t a, uint32_t b, uint32_t seed)
     uint32_t h = a * 374761393u + b * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return float((h ^ (h >> 16)) & 0xffffu) / 65535.f;
+}
+
+// A position's tenths as a hash input. Negative ones wrap modulo 2^32 (through a signed 64-bit
+// integer: a negative float cast straight to an unsigned integer is undefined), which keeps the
+// turns the packages have always had.
+uint32_t hashTenths(float coordinate)
+{
+    return static_cast<uint32_t>(static_cast<int64_t>(coordinate * 10));
 }
 
 Quaternion axisAngle(Vec3 axis, float angle)
@@ -324,7 +333,7 @@ class CityBuilder
     {
         w.meshNode(name + "_Trunk", w.box({0.35f, 3.f, 0.35f}, 1.f), m.at("bark"),
                    {at.x, at.y + 1.5f * size, at.z}, {size, size, size});
-        const Quaternion turn = axisAngle({0, 1, 0}, hash(uint32_t(at.x * 10), uint32_t(at.z * 10), 5) * kPi);
+        const Quaternion turn = axisAngle({0, 1, 0}, hash(hashTenths(at.x), hashTenths(at.z), 5) * kPi);
         w.meshNode(name + "_Crown", foliageMesh(), m.at("leaves"), {at.x, at.y + 1.8f * size, at.z},
                    {size, size, size}, turn);
     }
