@@ -52,23 +52,23 @@ inline pid_t startChild(std::vector<std::string> arguments, const std::vector<st
     return pid;
 }
 
+// Whether the started process has not ended yet. Only looks: the process is reaped by waitForChild.
+inline bool childRunning(pid_t pid)
+{
+    siginfo_t info{}; // si_pid stays 0 while it runs
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 // Waits for the process to end, calling whileRunning (when given) every 100 ms until then: its exit
 // code, or 128 + the signal that ended it.
 inline int waitForChild(pid_t pid, const std::function<void()>& whileRunning = {})
 {
     if (whileRunning)
-    {
-        for (;;)
+        while (childRunning(pid))
         {
-            // Only looks (the process is reaped below); si_pid stays 0 while it runs.
-            siginfo_t info{};
-            if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                info.si_pid != 0)
-                break;
             whileRunning();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-    }
     return platform::waitProcess(pid);
 }
 

@@ -2,12 +2,13 @@
 
 // A runner (CorvaneGPU_vk or CorvaneGPU_gl) started as a user starts it, on an X display of the
 // test's own and in the test's working folder, and what it leaves: its output, whether its window
-// showed, the last picture the window showed that was not all black, and its result files.
+// showed, the last drawn picture the window showed, and its result files.
 
 #include "support/ChildProcess.h"
 #include "support/PngFile.h"
 #include "support/PrivateDisplay.h"
 #include "support/TemporaryFolder.h"
+#include "support/WindowPicture.h"
 #include "support/XwdScreenshot.h"
 
 #include "json/Json.h"
@@ -44,7 +45,7 @@ struct RunResult
     int exitCode = -1;
     std::string output;
     bool sawTitle = false;
-    Screenshot lastFrame; // the window's last picture that was not all black
+    Screenshot lastFrame; // the window's last drawn picture
 };
 
 enum class Watch
@@ -53,29 +54,6 @@ enum class Watch
     Title,   // sawTitle: whether a window of the runner's title showed
     Picture, // lastFrame
 };
-
-// The share of pixels that are not black (the pipelines clear to black).
-inline double litShare(const Screenshot& shot)
-{
-    size_t lit = 0;
-    for (const Rgb& p : shot.pixels)
-        lit += (p.r > 8 || p.g > 8 || p.b > 8) ? 1 : 0;
-    return shot.pixels.empty() ? 0.0 : double(lit) / double(shot.pixels.size());
-}
-
-// The runner's window on the display, as xwininfo names it ("0x..."), or empty.
-inline std::string windowId(const RunnerProgram& program, const PrivateDisplay& display,
-                            const std::filesystem::path& folder)
-{
-    const std::filesystem::path info = folder / "window.txt";
-    runChild({"xwininfo", "-name", program.windowTitle}, info, display.environment());
-    const std::string text = readTextFile(info);
-    const size_t at = text.find("Window id: ");
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + 11;
-    return text.substr(start, text.find(' ', start) - start);
-}
 
 // Runs the program at 96 x 54 (settings may change that) to its end, its output in folder/runner.log.
 inline RunResult runRunner(const RunnerProgram& program, const PrivateDisplay& display,
@@ -100,14 +78,9 @@ inline RunResult runRunner(const RunnerProgram& program, const PrivateDisplay& d
     if (watch == Watch::Picture)
         whileRunning = [&]
         {
-            const std::string window = windowId(program, display, folder);
-            if (window.empty())
-                return;
-            const std::filesystem::path dump = folder / "window.xwd";
-            runChild({"xwd", "-silent", "-id", window, "-out", dump.string()}, folder / "xwd.log",
-                     display.environment());
-            Screenshot shot = readXwd(dump);
-            if (!shot.empty() && litShare(shot) > 0.0)
+            Screenshot shot = captureWindow(findWindow(program.windowTitle, display.environment(), folder),
+                                            display.environment(), folder);
+            if (isDrawn(shot))
                 result.lastFrame = std::move(shot);
         };
     result.exitCode = runChild(args, folder / "runner.log", environment, whileRunning);
@@ -141,28 +114,13 @@ inline std::vector<std::filesystem::path> resultFiles(const std::filesystem::pat
 // black) and of many colours. Saved as the PNG given, to look at.
 inline void expectDrawnScene(const Screenshot& shot, const std::filesystem::path& png)
 {
-    ASSERT_FALSE(shot.empty()) << "no picture reached the window";
-    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(isDrawn(shot)) << "no drawn picture reached the window";
     std::set<uint32_t> colours;
     for (const Rgb& p : shot.pixels)
-    {
-        rgba.insert(rgba.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b), 255});
         colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b));
-    }
-    std::filesystem::create_directories(png.parent_path());
-    EXPECT_TRUE(writePng(png.string(), shot.width, shot.height, rgba));
+    EXPECT_TRUE(savePicture(shot, png));
     EXPECT_GT(litShare(shot), 0.9);
     EXPECT_GT(colours.size(), 200u);
-}
-
-// The mean difference of two pictures of one size, over R, G and B, in 8-bit steps.
-inline double meanDifference(const Screenshot& a, const Screenshot& b)
-{
-    double difference = 0;
-    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
-        difference += std::abs(a.pixels[i].r - b.pixels[i].r) + std::abs(a.pixels[i].g - b.pixels[i].g) +
-                      std::abs(a.pixels[i].b - b.pixels[i].b);
-    return a.pixels.empty() ? 0.0 : difference / double(a.pixels.size() * 3);
 }
 
 // The result file of one measured loop of a Custom run of the test scene, read; its sections are there,

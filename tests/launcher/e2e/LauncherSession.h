@@ -7,6 +7,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/PrivateDisplay.h"
+#include "support/WindowPicture.h"
 #include "support/WorkingFolder.h"
 #include "support/XwdScreenshot.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -138,27 +140,20 @@ class LauncherSession
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
-    Screenshot screenshot()
-    {
-        const fs::path dump = working.path() / "window.xwd";
-        run({"xwd", "-silent", "-id", window, "-out", dump.string()});
-        return readXwd(dump);
-    }
+    Screenshot screenshot() { return testsupport::captureWindow(window, environment, working.path()); }
 
-    // Screenshots until one holds the property or the time is up; the last one taken.
+    // Screenshots until a drawn one holds the property or the time is up (by default the deadline of
+    // every picture test); that one, or the last one taken.
     Screenshot waitFor(const std::function<bool(const Screenshot&)>& property,
-                       std::chrono::seconds limit = std::chrono::seconds(20))
+                       std::optional<std::chrono::seconds> limit = std::nullopt)
     {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        Screenshot shot;
-        do
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            shot = screenshot();
-            if (!shot.empty() && property(shot))
-                break;
-        } while (std::chrono::steady_clock::now() < end);
-        return shot;
+        testsupport::PictureWait wait;
+        wait.shows = property;
+        if (limit)
+            wait.deadline = *limit;
+        wait.running = [this] { return testsupport::childRunning(launcher); };
+        const std::optional<Screenshot> shot = testsupport::waitForPicture([this] { return screenshot(); }, wait);
+        return shot ? *shot : screenshot();
     }
 
     // Saves a screenshot as a PNG for a person to look at.
@@ -200,16 +195,17 @@ class LauncherSession
         arguments.insert(arguments.begin(), "xdotool");
         run(arguments);
     }
+    // The launcher's window once it shows its first drawn frame; empty when none came in time.
     std::string waitForWindow()
     {
-        for (int attempt = 0; attempt < 200; ++attempt)
+        const auto end = std::chrono::steady_clock::now() + testsupport::pictureDeadline();
+        while (std::chrono::steady_clock::now() < end && testsupport::childRunning(launcher))
         {
             std::string id;
             if (run({"xdotool", "search", "--onlyvisible", "--name", "^Corvane Launcher$"}, &id) == 0 && !id.empty())
             {
-                // Give the first frames time to be drawn.
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                return id;
+                window = id;
+                return testsupport::isDrawn(waitFor([](const Screenshot&) { return true; })) ? id : "";
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

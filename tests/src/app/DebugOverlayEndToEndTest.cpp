@@ -6,8 +6,8 @@
 // (tests/debug-overlay/*.png).
 
 #include "support/ChildProcess.h"
-#include "support/PngFile.h"
 #include "support/PrivateDisplay.h"
+#include "support/WindowPicture.h"
 #include "support/WorkingFolder.h"
 #include "support/XwdScreenshot.h"
 #include "tsRenderer/src/vulkan/VulkanValidation.h"
@@ -19,7 +19,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,9 +59,12 @@ double titleBlue(const testsupport::Screenshot& shot, const Area& area)
     return static_cast<double>(blue) / static_cast<double>((area.x1 - area.x0) * (area.y1 - area.y0));
 }
 
-// The share of pixels in the area that differ between the two pictures.
+// The share of pixels in the area that differ between the two pictures; NaN, which fails every bound,
+// unless both are drawn pictures of one size.
 double changed(const testsupport::Screenshot& a, const testsupport::Screenshot& b, const Area& area)
 {
+    if (!testsupport::comparable(a, b))
+        return std::numeric_limits<double>::quiet_NaN();
     size_t differing = 0;
     for (unsigned y = area.y0; y < area.y1; ++y)
         for (unsigned x = area.x0; x < area.x1; ++x)
@@ -109,7 +114,7 @@ class DebugOverlayEndToEnd : public testing::Test
         {
             key("Escape");
             // A runner that does not take the key (a test stopped half way) is ended, not waited on.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            const auto deadline = std::chrono::steady_clock::now() + testsupport::pictureDeadline();
             const int code = testsupport::waitForChild(runner, [&] {
                 if (std::chrono::steady_clock::now() > deadline)
                     kill(runner, SIGKILL);
@@ -145,65 +150,46 @@ class DebugOverlayEndToEnd : public testing::Test
         return id.substr(0, id.find('\n'));
     }
 
-    // Waits until the condition holds, up to a minute: frames on lavapipe under validation are slow.
-    static bool waitUntil(const std::function<bool()>& condition)
+    // Waits until the condition holds, with the deadline of every picture test: frames on lavapipe
+    // under validation are slow, and slower on a busy machine.
+    bool waitUntil(const std::function<bool()>& condition)
     {
-        for (int attempt = 0; attempt < 240; ++attempt)
+        const auto end = std::chrono::steady_clock::now() + testsupport::pictureDeadline();
+        do
         {
             if (condition())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
+        } while (std::chrono::steady_clock::now() < end && testsupport::childRunning(runner));
         return false;
     }
 
     // The window's picture; saved as tests/debug-overlay/<name>.png when named.
     testsupport::Screenshot screenshot(const std::string& name = {})
     {
-        const fs::path dump = folder / "window.xwd";
-        run({"xwd", "-silent", "-id", window, "-out", dump.string()});
-        testsupport::Screenshot shot = testsupport::readXwd(dump);
+        testsupport::Screenshot shot = testsupport::captureWindow(window, display.environment(), folder);
         if (!name.empty() && !shot.empty())
-        {
-            std::vector<uint8_t> rgba;
-            for (const testsupport::Rgb& p : shot.pixels)
-                rgba.insert(rgba.end(), {static_cast<uint8_t>(p.r), static_cast<uint8_t>(p.g),
-                                         static_cast<uint8_t>(p.b), 255});
-            testsupport::writePng((pictures / (name + ".png")).string(), shot.width, shot.height, rgba);
-        }
+            testsupport::savePicture(shot, pictures / (name + ".png"));
         return shot;
     }
 
     // The paused scene once its picture holds still: drawn (not the black of a window before its
-    // first frame) and alike for two seconds, past the first frames, which may differ from the ones
-    // after.
+    // first frame), lit almost everywhere and alike for two seconds, past the first frames, which may
+    // differ from the ones after.
     testsupport::Screenshot steadyPicture(const std::string& name)
     {
-        testsupport::Screenshot candidate;
-        auto since = std::chrono::steady_clock::now();
-        const bool steady = waitUntil([&] {
-            const testsupport::Screenshot now = screenshot();
-            if (now.width != kWidth || now.height != kHeight || litShare(now) < 0.9)
-                return false;
-            if (candidate.empty() || changed(now, candidate, {0, 0, kWidth, kHeight}) > 0.0)
-            {
-                candidate = now;
-                since = std::chrono::steady_clock::now();
-                return false;
-            }
-            return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
-        });
+        testsupport::PictureWait wait;
+        wait.shows = [](const testsupport::Screenshot& shot)
+        { return shot.width == kWidth && shot.height == kHeight && testsupport::litShare(shot) >= 0.9; };
+        wait.steadyFor = std::chrono::seconds(2);
+        wait.running = [this] { return testsupport::childRunning(runner); };
+        const std::optional<testsupport::Screenshot> steady =
+            testsupport::waitForPicture([this] { return screenshot(); }, wait);
         EXPECT_TRUE(steady) << "the paused scene's picture never held still";
-        return screenshot(name);
-    }
-
-    // The share of pixels that are not black (the pipelines clear to black).
-    static double litShare(const testsupport::Screenshot& shot)
-    {
-        size_t lit = 0;
-        for (const testsupport::Rgb& p : shot.pixels)
-            lit += (p.r > 8 || p.g > 8 || p.b > 8) ? 1 : 0;
-        return shot.pixels.empty() ? 0.0 : static_cast<double>(lit) / static_cast<double>(shot.pixels.size());
+        const testsupport::Screenshot shot = steady ? *steady : screenshot();
+        if (!shot.empty())
+            testsupport::savePicture(shot, pictures / (name + ".png"));
+        return shot;
     }
 
     // Shown once the info panel's title bar is drawn.

@@ -4,25 +4,23 @@
 // pixel.
 
 #include "support/ChildProcess.h"
-#include "support/PngFile.h"
 #include "support/RunnerEndToEnd.h"
+#include "support/WindowPicture.h"
 #include "support/WorkingFolder.h"
 
 #include "json/Json.h"
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <signal.h>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
-
-// Last: Xlib defines names such as None that the headers above use.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 
@@ -155,35 +153,6 @@ TEST_F(GLRunnerEndToEnd, AStartWithoutClipControlEndsWithAFatalError)
     EXPECT_FALSE(fs::exists(folder / "results") && !fs::is_empty(folder / "results"));
 }
 
-// The window's pixels, RGB, read from the X server.
-struct WindowPicture
-{
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-Window findWindow(Display* x, Window parent, const std::string& title)
-{
-    char* name = nullptr;
-    if (XFetchName(x, parent, &name) && name)
-    {
-        const bool match = title == name;
-        XFree(name);
-        if (match)
-            return parent;
-    }
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x, parent, &root, &up, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        found = findWindow(x, children[i], title);
-    if (children)
-        XFree(children);
-    return found;
-}
-
 // One paused timeline frame as a demo run (testType ExperienceMedium: the low-end chain; ExperienceHigh:
 // the high-end one) shows it.
 struct ShownFrame
@@ -192,14 +161,12 @@ struct ShownFrame
     std::string package;
 };
 
-// Starts the runner showing the frame, reads its window once it has shown it for a while, then ends it.
-std::optional<WindowPicture> showFrame(const testsupport::RunnerProgram& program, const ShownFrame& frame,
-                                       const testsupport::PrivateDisplay& display, const fs::path& log)
+// Starts the runner showing the frame, reads its window once the frame is drawn and has held still for
+// two seconds (the first frames may still differ), then ends it. Nothing when it never got there.
+std::optional<testsupport::Screenshot> showFrame(const testsupport::RunnerProgram& program,
+                                                 const ShownFrame& frame,
+                                                 const testsupport::PrivateDisplay& display, const fs::path& log)
 {
-    std::string displayName;
-    for (const std::string& entry : display.environment())
-        if (entry.rfind("DISPLAY=", 0) == 0)
-            displayName = entry.substr(8);
     std::vector<std::string> environment = display.environment();
     environment.push_back(kReportGLErrors);
     const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -210,102 +177,110 @@ std::optional<WindowPicture> showFrame(const testsupport::RunnerProgram& program
     close(file);
     if (pid < 0)
         return std::nullopt;
-    std::optional<WindowPicture> picture;
-    Display* x = XOpenDisplay(displayName.c_str());
-    const auto start = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::time_point> seen;
-    while (x && !picture && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const Window window = findWindow(x, DefaultRootWindow(x), program.windowTitle);
-        if (!window)
-            continue;
-        if (!seen)
-            seen = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - *seen < std::chrono::seconds(3))
-            continue; // let it show the frame a few times
-        XImage* image = XGetImage(x, window, 0, 0, 96, 54, AllPlanes, ZPixmap);
-        if (!image)
-            continue;
-
-        WindowPicture result{96, 54, {}};
-        for (uint32_t row = 0; row < 54; ++row)
-            for (uint32_t column = 0; column < 96; ++column)
-            {
-                const unsigned long pixel = XGetPixel(image, int(column), int(row));
-                result.rgba.insert(result.rgba.end(),
-                                   {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel), 255});
-            }
-        XDestroyImage(image);
-        picture = result;
-    }
-    if (x)
-        XCloseDisplay(x);
+    const fs::path scratch = log.parent_path();
+    testsupport::PictureWait wait;
+    wait.steadyFor = std::chrono::seconds(2);
+    wait.running = [pid] { return testsupport::childRunning(pid); };
+    const std::optional<testsupport::Screenshot> picture = testsupport::waitForPicture(
+        [&]
+        {
+            return testsupport::captureWindow(
+                testsupport::findWindow(program.windowTitle, display.environment(), scratch),
+                display.environment(), scratch);
+        },
+        wait);
     kill(pid, SIGKILL);
     testsupport::waitForChild(pid);
     return picture;
 }
 
-// Root-mean-square difference in 8-bit steps over R, G and B; with exchangeRedBlue the first picture's
-// red and blue channels are taken the other way round.
-double rmse(const WindowPicture& a, const WindowPicture& b, bool exchangeRedBlue)
+// The picture with its red and blue channels exchanged.
+testsupport::Screenshot redAndBlueExchanged(testsupport::Screenshot shot)
 {
-    double sum = 0;
-    for (size_t pixel = 0; pixel < a.rgba.size() / 4; ++pixel)
-        for (size_t c = 0; c < 3; ++c)
-        {
-            const size_t from = exchangeRedBlue && c != 1 ? 2 - c : c;
-            const double d = double(a.rgba[pixel * 4 + from]) - double(b.rgba[pixel * 4 + c]);
-            sum += d * d;
-        }
-    return std::sqrt(sum / double(a.rgba.size() / 4 * 3));
+    for (testsupport::Rgb& p : shot.pixels)
+        std::swap(p.r, p.b);
+    return shot;
 }
 
-// The largest difference allowed between the two runners' pictures of one frame, in 8-bit steps: a
-// little above the figures measured at frame 60 of the test scene through the low-end chain, 0.021
-// (24.5 with the Vulkan picture's red and blue exchanged), and of the high-end test scene through the
-// high-end chain, 0.040 (23.2 exchanged).
-constexpr double kMaxFrameRmse = 0.1;
+// How two runners' pictures of one frame differ, in 8-bit steps over R, G and B: the share of pixels
+// that differ by more than two steps in a channel, and the RMSE over the others. NaN for pictures that
+// are not drawn or not of one size.
+struct FrameDifference
+{
+    double farShare;
+    double nearRmse;
+};
 
-// Timeline frame 60 at 96 x 54, paused, read from each runner's window: both show the same picture in
-// the same channel order (the Vulkan runner's RGBA image reaches lavapipe's BGRA swapchain reordered).
-// The RMSE with red and blue exchanged is printed too, so that a swap shows as such. The pictures are
-// saved under <build>/tests/runners.
+FrameDifference frameDifference(const testsupport::Screenshot& a, const testsupport::Screenshot& b)
+{
+    if (!testsupport::comparable(a, b))
+        return {std::nan(""), std::nan("")};
+    size_t far = 0, near = 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+    {
+        const int r = a.pixels[i].r - b.pixels[i].r, g = a.pixels[i].g - b.pixels[i].g,
+                  bl = a.pixels[i].b - b.pixels[i].b;
+        if (std::max({std::abs(r), std::abs(g), std::abs(bl)}) > 2)
+            ++far;
+        else
+            ++near, sum += r * r + g * g + bl * bl;
+    }
+    return {double(far) / double(a.pixels.size()), near ? std::sqrt(sum / double(near * 3)) : std::nan("")};
+}
+
+// The two runners compile the same SPIR-V in two ways (lavapipe reads it, llvmpipe gets GLSL made from
+// it), so their lit surfaces and ambient occlusion differ by a step here and there: an RMSE of 0.01 to
+// 0.05. Every routine gives the same pixels from the same input in both (the routine device tests'
+// pictures match byte for byte). The high-end chain's anti-aliasing decides per pixel whether a side
+// lies on an edge (a threshold on the luma difference) and how long the edge runs, so such a step at a
+// pixel whose neighbour sits at the threshold moves that edge's pixels by up to 31 steps (frame 60 at
+// 96 x 54: 3 pixels, an RMSE of 0.31 over the picture). Such pixels are counted apart: none is allowed
+// without the anti-aliasing, a few with it; the rest must agree within this RMSE.
+constexpr double kMaxNearRmse = 0.1;
+
 TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
 {
     struct Case
     {
         const char* chain;
         ShownFrame frame;
+        double maxFarShare; // of pixels more than two steps apart: edges the anti-aliasing decided apart
     };
-    for (const Case& c : {Case{"lowend", {"ExperienceMedium", package()}},
-                          Case{"highend", {"ExperienceHigh", highEndPackage()}}})
+    for (const Case& c : {Case{"lowend", {"ExperienceMedium", package()}, 0.0},
+                          Case{"highend", {"ExperienceHigh", highEndPackage()}, 0.002}})
     {
         SCOPED_TRACE(c.chain);
-        const std::optional<WindowPicture> vulkan =
+        const std::optional<testsupport::Screenshot> vulkan =
             showFrame(testsupport::kVulkanRunner, c.frame, display, folder / "vk.log");
-        ASSERT_TRUE(vulkan) << readTextFile(folder / "vk.log");
-        const std::optional<WindowPicture> opengl =
+        ASSERT_TRUE(vulkan) << "the Vulkan runner showed no drawn frame that held still\n"
+                            << readTextFile(folder / "vk.log");
+        const std::optional<testsupport::Screenshot> opengl =
             showFrame(testsupport::kOpenGLRunner, c.frame, display, folder / "gl.log");
-        ASSERT_TRUE(opengl) << readTextFile(folder / "gl.log");
+        ASSERT_TRUE(opengl) << "the OpenGL runner showed no drawn frame that held still\n"
+                            << readTextFile(folder / "gl.log");
         EXPECT_EQ(readTextFile(folder / "gl.log").find("Mesa: "), std::string::npos)
             << readTextFile(folder / "gl.log");
         const fs::path pictures = fs::path(CORVANE_BINARY_DIR) / "tests" / "runners";
-        fs::create_directories(pictures);
         const std::string name = std::string("frame60_") + c.chain;
-        EXPECT_TRUE(
-            testsupport::writePng((pictures / (name + "_vulkan.png")).string(), 96, 54, vulkan->rgba));
-        EXPECT_TRUE(
-            testsupport::writePng((pictures / (name + "_opengl.png")).string(), 96, 54, opengl->rgba));
-        const double asShown = rmse(*vulkan, *opengl, false), exchanged = rmse(*vulkan, *opengl, true);
+        EXPECT_TRUE(testsupport::savePicture(*vulkan, pictures / (name + "_vulkan.png")));
+        EXPECT_TRUE(testsupport::savePicture(*opengl, pictures / (name + "_opengl.png")));
+        EXPECT_TRUE(testsupport::savePicture(testsupport::differencePicture(*vulkan, *opengl),
+                                             pictures / (name + "_difference.png")));
+        const double asShown = testsupport::rmse(*vulkan, *opengl),
+                     exchanged = testsupport::rmse(redAndBlueExchanged(*vulkan), *opengl);
+        const FrameDifference difference = frameDifference(*vulkan, *opengl);
         std::printf(
-            "%s chain, frame 60, 96x54: RMSE %.4f as shown, %.4f with the Vulkan picture's red and blue "
-            "exchanged\n",
-            c.chain, asShown, exchanged);
-        EXPECT_LE(asShown, kMaxFrameRmse);
+            "%s chain, frame 60, 96x54: RMSE %.4f as shown (%.4f with the Vulkan picture's red and blue "
+            "exchanged); %.2f %% of the pixels more than two steps apart, RMSE %.4f over the others\n",
+            c.chain, asShown, exchanged, 100.0 * difference.farShare, difference.nearRmse);
+        EXPECT_LE(difference.farShare, c.maxFarShare);
+        EXPECT_LE(difference.nearRmse, kMaxNearRmse);
         // Top-left corner, the background: the same bytes in both windows.
-        for (size_t channel = 0; channel < 3; ++channel)
-            EXPECT_EQ(vulkan->rgba[channel], opengl->rgba[channel]) << "channel " << channel;
+        const testsupport::Rgb corner = vulkan->at(0, 0), openglCorner = opengl->at(0, 0);
+        EXPECT_EQ(corner.r, openglCorner.r);
+        EXPECT_EQ(corner.g, openglCorner.g);
+        EXPECT_EQ(corner.b, openglCorner.b);
     }
 }
 
