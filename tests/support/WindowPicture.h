@@ -59,16 +59,17 @@ inline bool samePicture(const Screenshot& a, const Screenshot& b)
                       [](const Rgb& p, const Rgb& q) { return p.r == q.r && p.g == q.g && p.b == q.b; });
 }
 
-// How long a test waits for a picture: two minutes on a machine no busier than its cores, as much
-// longer as the load exceeds the cores this process may run on (taskset), up to eight minutes.
-inline std::chrono::seconds pictureDeadline()
+// How long a test waits for a picture: the time given (two minutes by default) on a machine no busier
+// than its cores, as many times longer as the load exceeds the cores this process may run on
+// (taskset), up to four times.
+inline std::chrono::seconds pictureDeadline(std::chrono::seconds idle = std::chrono::seconds(120))
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
     double load[1] = {0.0};
     const double busy = getloadavg(load, 1) == 1 ? load[0] / cores : 1.0;
-    return std::chrono::seconds(int(120.0 * std::clamp(busy, 1.0, 4.0)));
+    return std::chrono::seconds(int(double(idle.count()) * std::clamp(busy, 1.0, 4.0)));
 }
 
 struct PictureWait

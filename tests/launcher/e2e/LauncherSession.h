@@ -143,14 +143,15 @@ class LauncherSession
     Screenshot screenshot() { return testsupport::captureWindow(window, environment, working.path()); }
 
     // Screenshots until a drawn one holds the property or the time is up (by default the deadline of
-    // every picture test); that one, or the last one taken.
+    // every picture test; a limit given is what an idle machine needs, and grows with the load as
+    // that deadline does); that one, or the last one taken.
     Screenshot waitFor(const std::function<bool(const Screenshot&)>& property,
                        std::optional<std::chrono::seconds> limit = std::nullopt)
     {
         testsupport::PictureWait wait;
         wait.shows = property;
         if (limit)
-            wait.deadline = *limit;
+            wait.deadline = testsupport::pictureDeadline(*limit);
         wait.running = [this] { return testsupport::childRunning(launcher); };
         const std::optional<Screenshot> shot = testsupport::waitForPicture([this] { return screenshot(); }, wait);
         return shot ? *shot : screenshot();
