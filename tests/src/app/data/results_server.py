@@ -7,7 +7,8 @@ Prints its port on the first line, then answers the n-th request with the n-th A
   pieces:<json>   200 with the JSON text sent in two parts, a pause between them
   status:<code>   that status with a JSON body that names an id
 Every request is appended to LOG_FILE as one JSON line (method, path, content type, body).
-The server ends after the last answer or after 60 seconds.
+The server ends after the last answer, when the test ends it, or after 30 minutes at the latest
+(a runner uploads only after a whole benchmark loop, which takes minutes on a busy machine).
 """
 import http.server
 import json
@@ -56,7 +57,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
-timer = threading.Timer(60, server.shutdown)
+timer = threading.Timer(1800, server.shutdown)
 timer.daemon = True
 timer.start()
 server.serve_forever()
