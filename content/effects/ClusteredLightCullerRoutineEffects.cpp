@@ -16,7 +16,7 @@ EffectDesc cullingEffect(const std::string& name, const std::string& shader, uin
     effect.computeShader = shader;
     effect.bindings = {
         {0, 0, kDynamicUniform, kCompute}, // technique block
-        {0, 1, kDynamicUniform, kCompute}, // light header
+        {0, 1, kDynamicStorage, kCompute}, // light header
         {0, 2, sphereType, kCompute},      // light spheres
         {0, 3, kDynamicStorage, kCompute}, // clusters
     };

@@ -21,7 +21,7 @@ EffectDesc litEffect(const std::string& name, const std::string& fragmentShader,
     const uint32_t recordType = form == LightForm::ClusteredStorage ? kDynamicStorage : kDynamicUniform;
     effect.bindings = {
         {0, 0, kDynamicUniform, kFragment}, // technique block
-        {0, 1, kDynamicUniform, kFragment}, // light header
+        {0, 1, kDynamicStorage, kFragment}, // light header
         {0, 2, recordType, kFragment},      // light records
     };
     if (form != LightForm::DirectionalList)

@@ -65,7 +65,9 @@ void LightListBuffer::init(ts::ResourceRegistry* resourceRegistry, SharedDataMap
         pool->allocate();
         out = SharedBufferRef{buffer->getBuffer(), pool, size};
     };
-    make(headerBuffer, HeaderSize, gfx::BufferUsage::Uniform | gfx::BufferUsage::PerFrame);
+    // The lit shaders read the header as a storage buffer (its counts end their loops).
+    make(headerBuffer, HeaderSize,
+         gfx::BufferUsage::Uniform | gfx::BufferUsage::Storage | gfx::BufferUsage::PerFrame);
     make(recordBuffer, recordCapacity * RecordSize,
          gfx::BufferUsage::Uniform | gfx::BufferUsage::TransferDst);
     make(indexBuffer, indexCapacity * sizeof(ShadowInfo),

@@ -11,7 +11,8 @@ layout(set = 0, binding = 0) uniform Technique
 #include "common/technique.glsl"
 } technique;
 
-layout(set = 0, binding = 1) uniform Header
+// A storage buffer: its counts end the loop (see common/lighting.glsl).
+layout(set = 0, binding = 1) readonly buffer Header
 {
     LIGHT_HEADER_MEMBERS
 } header;

@@ -13,7 +13,9 @@ layout(set = 0, binding = 0) uniform Technique
 #include "common/technique.glsl"
 } technique;
 
-layout(set = 0, binding = 1) uniform LightHeader
+// A storage buffer, not a uniform block: its counts end the light loops, and lavapipe (Mesa 22.2 to
+// 23.0) compiles a new shader at every bind for a loop whose exit a uniform-block value alone decides.
+layout(set = 0, binding = 1) readonly buffer LightHeader
 {
     LIGHT_HEADER_MEMBERS
 } header;

@@ -123,7 +123,9 @@ void ClusteredLightCullerRoutine::init(const RoutineInitContext& context)
                                 (uniformLights ? gfx::BufferUsage::Uniform : gfx::BufferUsage::Storage);
     const auto make = [&](SharedBufferRef& buffer, uint64_t size, uint32_t usage)
     { buffer = SharedBufferRef{context.pool->createBuffer(size, usage)->getBuffer(), context.pool, size}; };
-    make(headerBuffer, sizeof(LightHeader), gfx::BufferUsage::PerFrame | gfx::BufferUsage::Uniform);
+    // Read as a storage buffer: its counts end the shaders' loops (see docs/architecture.md).
+    make(headerBuffer, sizeof(LightHeader),
+         gfx::BufferUsage::PerFrame | gfx::BufferUsage::Uniform | gfx::BufferUsage::Storage);
     make(lights, maxLights * sizeof(LightRecord), lightUsage);
     make(shadowInfo, ShadowInfoCapacity * sizeof(ShadowInfo),
          gfx::BufferUsage::TransferDst | gfx::BufferUsage::Storage);
@@ -165,7 +167,7 @@ void ClusteredLightCullerRoutine::createPipelines(SharedDataMap& sharedData)
         uniformLights ? gfx::DescriptorType::UniformBufferDynamic : gfx::DescriptorType::StorageBufferDynamic;
     const RoutineUniformBinding bindings[4] = {
         {0, technique->buffer->buffer, technique->buffer->size, 0, gfx::DescriptorType::UniformBufferDynamic},
-        {1, headerBuffer.buffer, sizeof(LightHeader), 0, gfx::DescriptorType::UniformBufferDynamic},
+        {1, headerBuffer.buffer, sizeof(LightHeader), 0, gfx::DescriptorType::StorageBufferDynamic},
         {2, spheres.buffer, spheres.size, 0, lightType},
         {3, clusters.buffer.buffer, clusters.buffer.size, clusters.buffer.offset,
          gfx::DescriptorType::StorageBufferDynamic},

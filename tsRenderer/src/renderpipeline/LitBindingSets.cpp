@@ -78,7 +78,7 @@ void LitBindingSets::describe(SharedDataMap& sharedData, gfx::GraphicsPass* pass
     if ((slots.lightDataFlags & 3) && lightData != sharedData.end())
     {
         const auto* data = static_cast<CommonLightData*>(lightData->second);
-        light.push_back({1, data->header->buffer, data->header->size, 0, uniformDynamic});
+        light.push_back({1, data->header->buffer, data->header->size, 0, storageDynamic});
         light.push_back(
             {2, data->lights->buffer, data->lights->size, 0, data->uniformRecords ? uniformDynamic : storageDynamic});
         if (slots.lightDataFlags & 1)

@@ -280,7 +280,7 @@ TEST_F(LightCullingTest, ANewWorkGroupSizeRemakesThePipelineAndReleasesTheOldOne
     const uint32_t code[] = {0x07230203u};
     ts::ResourceRef<ts::Shader> shader = registry.createShader(code, sizeof(code));
     effect->setShader(gfx::ShaderStage::Compute, shader.get(), "main");
-    const gfx::DescriptorBinding set0[] = {{3, 32, 1, 0, 1}, {3, 32, 1, 1, 1}, {6, 32, 1, 2, 1}, {6, 32, 1, 3, 3}};
+    const gfx::DescriptorBinding set0[] = {{3, 32, 1, 0, 1}, {6, 32, 1, 1, 1}, {6, 32, 1, 2, 1}, {6, 32, 1, 3, 3}};
     const gfx::DescriptorBinding* bindings[] = {set0};
     const uint64_t counts[] = {4};
     effect->setDescriptorSetLayouts(1, counts, bindings);
