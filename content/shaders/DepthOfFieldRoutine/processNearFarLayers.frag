@@ -25,7 +25,10 @@ vec4 gather(float radius, int channel)
 {
     vec3 sum = vec3(0.0);
     float weight = 0.0;
-    for (uint i = 0u; i < layers.recordCount && i < 32u; ++i)
+    // At most the 32 records the block holds. The bound comes through the texture coordinate (32 there),
+    // so the loop's exit does not depend on the uniform block alone (see docs/architecture.md).
+    uint records = min(layers.recordCount, uint(texCoord.x >= -1.0) * 32u);
+    for (uint i = 0u; i < records; ++i)
     {
         vec4 record = layers.kernel[i];
         for (int k = 0; k < 2; ++k)

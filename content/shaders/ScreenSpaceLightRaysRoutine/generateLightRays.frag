@@ -18,7 +18,9 @@ layout(location = 0) out vec4 outColour;
 
 void main()
 {
-    uint count = max(rays.sampleCount, 1u);
+    // At least one sample. The lower bound comes from the texture coordinate (always 1 there), so the
+    // loop's exit does not depend on the uniform block alone (see docs/architecture.md).
+    uint count = max(rays.sampleCount, uint(texCoord.x >= -1.0));
     vec2 step = (texCoord - rays.lightScreenPosition) * (rays.sampleDensity / float(count));
     vec2 position = texCoord;
     float decay = 1.0;
