@@ -37,13 +37,15 @@ RoutineEffectBinding* RoutineBindingSet::getEffectBinding(ts::Effect* effect)
     auto* binding = new RoutineEffectBinding;
     binding->description = state.describe();
     // Only dynamic buffers take an offset at bind time; a plain uniform buffer (the UI routine's
-    // clip-space matrix) has none, and counting it would shift every offset after it.
+    // clip-space matrix) has none, and counting it would shift every offset after it. The written
+    // descriptor already holds each binding's offset (the cluster buffer's place in its attachment),
+    // so the bind-time offsets are 0: given again there, the offset would count twice.
     for (const RoutineUniformBinding& uniform : uniformBindings)
     {
         const bool dynamic = uniform.descriptorType == gfx::DescriptorType::UniformBufferDynamic ||
                              uniform.descriptorType == gfx::DescriptorType::StorageBufferDynamic;
         if (dynamic && binding->dynamicOffsetCount < 8)
-            binding->dynamicOffsets[binding->dynamicOffsetCount++] = static_cast<uint32_t>(uniform.offset);
+            binding->dynamicOffsets[binding->dynamicOffsetCount++] = 0;
     }
     if (effect->getBindingCount(0) > 0)
     {

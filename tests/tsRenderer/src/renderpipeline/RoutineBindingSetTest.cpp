@@ -126,6 +126,35 @@ TEST_F(RoutineBindingSetFit, WritesAnEffectThatTakesEveryBindingOnce)
     registry.destroyResourcePool(pool);
 }
 
+// The cluster buffer lies at an offset inside its attachment: the written descriptor holds that
+// offset and the bind gives 0 for it, so the shaders read from the offset once, not twice.
+TEST_F(RoutineBindingSetFit, AppliesABufferOffsetOnceAtItsDescriptor)
+{
+    ts::ResourceRef<ts::Effect> effect =
+        makeEffect({declared(0, UniformBufferDynamic), declared(1, StorageBufferDynamic),
+                    declared(3, StorageBufferDynamic)});
+    ts::ResourcePool* pool = registry.createResourcePool();
+    gfx::Buffer* buffer =
+        pool->createBuffer(8192, gfx::BufferUsage::Uniform | gfx::BufferUsage::Storage)->getBuffer();
+    pool->allocate();
+    RoutineBindingSet bindings;
+    bindings.registry = &registry;
+    bindings.uniformBindings = {{0, buffer, 260, 0, UniformBufferDynamic},
+                                {1, buffer, 64, 512, StorageBufferDynamic},
+                                {3, buffer, 2112, 4096, StorageBufferDynamic}};
+    const RoutineEffectBinding* binding = bindings.getEffectBinding(effect.get());
+    ASSERT_NE(binding, nullptr);
+    ASSERT_EQ(binding->dynamicOffsetCount, 3u);
+    const auto& written = binding->descriptorSet->written;
+    EXPECT_EQ(written.at(1).offsets, std::vector<uint64_t>{512});
+    EXPECT_EQ(written.at(3).offsets, std::vector<uint64_t>{4096});
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(binding->dynamicOffsets[i], 0u) << "dynamic offset " << i;
+    bindings.release();
+    pool->release();
+    registry.destroyResourcePool(pool);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, RoutineBindingSetFit,
     ::testing::Values(
