@@ -1,0 +1,153 @@
+// A paused Vulkan runner keeps its memory: each chain drawing each BC7 benchmark package (lavapipe
+// samples BC7 only), paused at a timeline frame, at a small size. lavapipe (Mesa 22.2 to 23.0) compiles
+// a new shader object at every bind, never freed, for a shader whose branch or loop exit a uniform-
+// block value alone decides; a lit surface doing so grew the runner by megabytes a frame. The runner's
+// resident memory is sampled after the picture has settled in for a while and must stay within a
+// bound over the following seconds, hundreds of frames at this size.
+
+#include "support/RunnerEndToEnd.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+using namespace testsupport;
+using Clock = std::chrono::steady_clock;
+
+struct Case
+{
+    const char* name;
+    const char* package; // under assets/vzp
+    const char* pipeline;
+    const char* frame;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// Resident memory of the process in kB, from /proc; 0 once it has gone.
+uint64_t residentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(line.substr(6));
+    return 0;
+}
+
+// The process's CPU time (user and system, all threads) in clock ticks.
+uint64_t cpuTicks(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    uint64_t user = 0, system = 0;
+    for (int i = 3; fields >> field; ++i)
+    {
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+        {
+            system = std::stoull(field);
+            break;
+        }
+    }
+    return user + system;
+}
+
+class RunnerMemoryGuard : public ::testing::TestWithParam<Case>
+{
+};
+
+// The growth allowed over the measured seconds after warm-up: far below what one shader compile a
+// frame gave (about a megabyte each), well above the allocators' settling.
+constexpr uint64_t kAllowedGrowthKilobytes = 24 * 1024;
+constexpr auto kWarmUp = std::chrono::seconds(6);
+constexpr auto kMeasured = std::chrono::seconds(12);
+// Loading a benchmark package under the sanitizers and drawing its first frames.
+constexpr auto kFirstPictureDeadline = std::chrono::seconds(120);
+
+TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
+{
+    const Case& c = GetParam();
+    PrivateDisplay display;
+    ASSERT_FALSE(display.environment().empty()) << "no Xvfb";
+    TemporaryFolder folder;
+    const std::filesystem::path log = folder.path() / "runner.log";
+    const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(output, 0);
+    const std::string packages = std::string(std::getenv("CORVANE_BIN_DIR")) + "/assets/vzp/";
+    // Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which reads as
+    // growth: the runner here keeps none (entries before the inherited ones win).
+    std::vector<std::string> environment = display.environment();
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":quarantine_size_mb=0");
+    const pid_t pid =
+        startChild({binaryFile(kVulkanRunner.name), "Resolution", "96x54", "FilePath", packages + c.package,
+                    "RenderPipeline", c.pipeline, "InitialFrame", c.frame, "Paused", "true"},
+                   environment, output, output);
+    close(output);
+    ASSERT_GT(pid, 0);
+
+    // Warm-up: the first picture, then a few seconds for the pools and caches to fill.
+    const Clock::time_point deadline = Clock::now() + kFirstPictureDeadline;
+    bool drawn = false;
+    while (!drawn && Clock::now() < deadline && residentKilobytes(pid) > 0)
+    {
+        const std::string window = windowId(kVulkanRunner, display, folder.path());
+        if (!window.empty())
+        {
+            const std::filesystem::path dump = folder.path() / "window.xwd";
+            runChild({"xwd", "-silent", "-id", window, "-out", dump.string()}, folder.path() / "xwd.log",
+                     display.environment());
+            const Screenshot shot = readXwd(dump);
+            drawn = !shot.empty() && litShare(shot) > 0.5;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    std::this_thread::sleep_for(kWarmUp);
+    const uint64_t before = residentKilobytes(pid);
+    const uint64_t ticksBefore = cpuTicks(pid);
+    uint64_t highest = before;
+    const Clock::time_point end = Clock::now() + kMeasured;
+    while (Clock::now() < end)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        highest = std::max(highest, residentKilobytes(pid));
+    }
+    const uint64_t after = residentKilobytes(pid);
+    const uint64_t ticks = cpuTicks(pid) - ticksBefore;
+    const bool running = after > 0;
+    kill(pid, SIGTERM);
+    waitForChild(pid);
+    const std::string text = readTextFile(log);
+
+    ASSERT_TRUE(drawn) << "no picture within the deadline: " << text;
+    ASSERT_TRUE(running) << "the runner ended early: " << text;
+    RecordProperty("ResidentBeforeKilobytes", std::to_string(before));
+    RecordProperty("ResidentAfterKilobytes", std::to_string(after));
+    RecordProperty("CpuSecondsMeasured", std::to_string(double(ticks) / double(sysconf(_SC_CLK_TCK))));
+    EXPECT_LE(highest, before + kAllowedGrowthKilobytes)
+        << "resident memory rose from " << before << " kB to " << highest << " kB in "
+        << kMeasured.count() << " s of paused frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, RunnerMemoryGuard,
+    ::testing::Values(Case{"HighHighEnd", "high_bc7.vzp", "highend", "2100"},
+                      Case{"HighLowEnd", "high_bc7.vzp", "lowend", "6900"},
+                      Case{"HighDirectionalLightOnly", "high_bc7.vzp", "directionalLightOnly", "4000"},
+                      Case{"MobileLowEnd", "mobile_bc7.vzp", "lowend", "2100"},
+                      Case{"MobileHighEnd", "mobile_bc7.vzp", "highend", "4000"},
+                      Case{"MobileDirectionalLightOnly", "mobile_bc7.vzp", "directionalLightOnly", "6900"}),
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+} // namespace
