@@ -20,9 +20,13 @@ class Shader : public Resource
     void queueDestroy() override;
 
     gfx::ShaderModule* getModule() const { return module; }
+    // Bit i set when the module writes an output at location i (a fragment shader's colour
+    // attachment i); read from the SPIR-V, locations 0 to 31.
+    uint32_t getOutputLocations() const { return outputLocations; }
 
   private:
     gfx::ShaderModule* module;
+    uint32_t outputLocations = 0;
     gfx::Device* device;
     ResourceRegistry* registry;
 };

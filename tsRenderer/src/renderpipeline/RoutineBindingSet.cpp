@@ -2,6 +2,7 @@
 
 #include "Effect.h"
 #include "ResourceRegistry.h"
+#include "Shader.h"
 #include "renderpipeline/ObjectDescriptorSets.h"
 
 #include <string>
@@ -35,7 +36,12 @@ RoutineEffectBinding* RoutineBindingSet::getEffectBinding(ts::Effect* effect)
         return nullptr;
     }
     auto* binding = new RoutineEffectBinding;
-    binding->description = state.describe();
+    binding->state = state;
+    if (const ts::Shader* fragment = effect->getShader(gfx::ShaderStage::Fragment))
+        for (uint32_t i = 0; i < binding->state.blend.attachmentCount && i < gfx::MaxAttachmentOutputs; ++i)
+            if (!(fragment->getOutputLocations() & (1u << i)))
+                binding->state.blendStates[i].colorWriteMask = 0;
+    binding->description = binding->state.describe();
     // Only dynamic buffers take an offset at bind time; a plain uniform buffer (the UI routine's
     // clip-space matrix) has none, and counting it would shift every offset after it. The written
     // descriptor already holds each binding's offset (the cluster buffer's place in its attachment),

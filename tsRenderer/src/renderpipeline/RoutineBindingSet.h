@@ -21,7 +21,10 @@ struct RoutineEffectBinding
 {
     gfx::DescriptorSet* descriptorSet = nullptr; // the effect's set 0; null when set 0 has no bindings
     uint64_t layoutId = 0;
-    gfx::GraphicsPipelineDesc description{}; // into the binding set's state
+    // The binding set's state, with the colour attachments the effect's fragment shader does not write
+    // masked off, so that they keep what the pass cleared them to instead of undefined values.
+    RoutinePassState state;
+    gfx::GraphicsPipelineDesc description{}; // into state
     uint32_t dynamicOffsets[8] = {};
     uint32_t dynamicOffsetCount = 0;
 };

@@ -9,6 +9,7 @@
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
 #include "Sampler.h"
+#include "Shader.h"
 #include "support/gfx_recording/RecordingBackend.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,40 @@ TEST_F(RoutineBindingSetFit, AppliesABufferOffsetOnceAtItsDescriptor)
     EXPECT_EQ(written.at(3).offsets, std::vector<uint64_t>{4096});
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_EQ(binding->dynamicOffsets[i], 0u) << "dynamic offset " << i;
+    bindings.release();
+    pool->release();
+    registry.destroyResourcePool(pool);
+}
+
+// A surface whose fragment shader writes only the colour, drawn in a pass with two more colour targets
+// (the high-end opaque pass's ambient and normal targets): its pipeline leaves those targets as the
+// pass cleared them instead of writing undefined values into them.
+TEST_F(RoutineBindingSetFit, MasksTheColourTargetsTheFragmentShaderDoesNotWrite)
+{
+    ts::ResourceRef<ts::Effect> effect = makeEffect({declared(0, UniformBufferDynamic)});
+    // SPIR-V: the header, then OpDecorate %10 Location 0 and OpVariable %5 %10 Output.
+    const uint32_t code[] = {0x07230203u, 0x00010000u, 0u, 20u, 0u, (4u << 16) | 71u, 10u, 30u, 0u,
+                             (4u << 16) | 59u, 5u, 10u, 3u};
+    ts::ResourceRef<ts::Shader> fragment = registry.createShader(code, sizeof(code));
+    EXPECT_EQ(fragment->getOutputLocations(), 1u);
+    effect->setShader(gfx::ShaderStage::Fragment, fragment.get(), "main");
+    ts::ResourcePool* pool = registry.createResourcePool();
+    gfx::Buffer* buffer = pool->createBuffer(4096, gfx::BufferUsage::Uniform)->getBuffer();
+    pool->allocate();
+    RoutineBindingSet bindings;
+    bindings.registry = &registry;
+    bindings.uniformBindings = {{0, buffer, 260, 0, UniformBufferDynamic}};
+    BlendState blends[3] = {blendOffState(), blendOffState(), blendOffState()};
+    bindings.state = RoutinePassState::fullscreenDefaults(64, 64, 3, blends);
+    const RoutineEffectBinding* binding = bindings.getEffectBinding(effect.get());
+    ASSERT_NE(binding, nullptr);
+    const gfx::BlendState* blend = binding->description.blend;
+    ASSERT_EQ(blend->attachmentCount, 3u);
+    EXPECT_EQ(blend->attachments[0].colorWriteMask, uint32_t(gfx::ColorWrite::All));
+    EXPECT_EQ(blend->attachments[1].colorWriteMask, 0u);
+    EXPECT_EQ(blend->attachments[2].colorWriteMask, 0u);
+    EXPECT_EQ(bindings.state.blendStates[1].colorWriteMask, uint32_t(gfx::ColorWrite::All))
+        << "other effects of the set keep the pass's state";
     bindings.release();
     pool->release();
     registry.destroyResourcePool(pool);
