@@ -1,4 +1,4 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// The test scene's surfaces for the low-end and directional-light-only chains.
+// The test scene's surfaces, drawn by every chain.
 #include "scene.glsl"

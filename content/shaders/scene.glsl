@@ -1,7 +1,7 @@
 // The test scene's albedo under a fixed sun with a little sky light and a specular highlight. It
-// reads only the technique block at set 0, so every pipeline draws it with its technique set.
-// SEPARATE_AMBIENT (the test package for the high-end chain): the sky light and the normal packed into
-// 0..1 go to targets of their own, which that chain's ambient occlusion darkens and adds back.
+// reads only the technique block at set 0, so every pipeline draws it with its technique set. It writes
+// the colour alone: in the high-end chain the ambient and normal targets keep their clear (nothing for
+// the ambient occlusion to darken).
 
 layout(location = 0) in vec3 inNormal;
 layout(location = 1) in vec2 inTexCoord;
@@ -15,10 +15,6 @@ layout(set = 0, binding = 0) uniform Technique
 layout(set = 2, binding = 0) uniform sampler2D albedo;
 
 layout(location = 0) out vec4 outColor;
-#ifdef SEPARATE_AMBIENT
-layout(location = 1) out vec4 outAmbient;
-layout(location = 2) out vec4 outPackedNormal;
-#endif
 
 const vec3 kToSun = vec3(0.35, 0.8, 0.48); // normalised
 const vec3 kSunColour = vec3(1.0, 0.95, 0.85);
@@ -32,11 +28,5 @@ void main()
     float diffuse = max(dot(n, kToSun), 0.0);
     float specular = pow(max(dot(n, h), 0.0), 32.0) * 0.25;
     vec3 sky = vec3(0.12, 0.14, 0.18) * (0.5 + 0.5 * n.y);
-#ifdef SEPARATE_AMBIENT
-    outColor = vec4(base * kSunColour * diffuse + kSunColour * specular, 1.0);
-    outAmbient = vec4(base * sky, 1.0);
-    outPackedNormal = vec4(n * 0.5 + 0.5, 1.0);
-#else
     outColor = vec4(base * (sky + kSunColour * diffuse) + kSunColour * specular, 1.0);
-#endif
 }

@@ -200,9 +200,9 @@ Vec3 cameraPosition(float t, float loopSeconds)
 
 } // namespace
 
-std::vector<std::string> testSceneShaderFiles(bool separateAmbient)
+std::vector<std::string> testSceneShaderFiles()
 {
-    return {"scene.vert.spv", separateAmbient ? "sceneSeparateAmbient.frag.spv" : "scene.frag.spv", "depth.vert.spv",
+    return {"scene.vert.spv", "scene.frag.spv", "depth.vert.spv",
             "depth_masked.vert.spv", "depth_masked.frag.spv"};
 }
 

@@ -24,10 +24,9 @@ struct TestSceneShaders
     std::vector<uint8_t> maskedDepthFragment;
 };
 
-// The shader file names in the compiled shader folder, in the order of TestSceneShaders.
-// The compiled shaders the test scene takes, in TestSceneShaders order. With separateAmbient its surfaces
-// also write the ambient term and the packed normal, as the high-end chain's opaque pass takes them.
-std::vector<std::string> testSceneShaderFiles(bool separateAmbient);
+// The compiled shaders the test scene takes (file names in the compiled shader folder), in
+// TestSceneShaders order.
+std::vector<std::string> testSceneShaderFiles();
 
 // frameCount: the timeline's length at 60 frames a second (a longer loop gives a benchmark run more
 // measured frames; the camera still circles once per loop).

@@ -1,7 +1,6 @@
-// scenebuilder [--high-end] <compiled shader folder> <output package> [timeline frames]: writes the
-// test scene package with every routine's effects; writes nothing when an effect disagrees with its
-// SPIR-V. --high-end makes the package for the high-end chain, whose opaque pass also takes the
-// surfaces' ambient term and normals.
+// scenebuilder <compiled shader folder> <output package> [timeline frames]: writes the test scene
+// package, which every chain draws, with every routine's effects; writes nothing when an effect
+// disagrees with its SPIR-V.
 
 #include "content/effects/EffectTable.h"
 #include "tools/packagewriter/PackageWriter.h"
@@ -9,16 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 int main(int argc, char** argv)
 {
-    const bool highEnd = argc > 1 && std::strcmp(argv[1], "--high-end") == 0;
-    if (highEnd)
-    {
-        --argc;
-        ++argv;
-    }
     uint32_t frameCount = ts::content::kTestSceneFrameCount;
     if (argc == 4)
     {
@@ -36,13 +28,13 @@ int main(int argc, char** argv)
     {
         std::fprintf(
             stderr,
-            "usage: scenebuilder [--high-end] <compiled shader folder> <output package> [timeline frames]\n");
+            "usage: scenebuilder <compiled shader folder> <output package> [timeline frames]\n");
         return 2;
     }
     ts::content::TestSceneShaders shaders;
     std::vector<uint8_t>* targets[] = {&shaders.sceneVertex, &shaders.sceneFragment, &shaders.depthVertex,
                                        &shaders.maskedDepthVertex, &shaders.maskedDepthFragment};
-    const std::vector<std::string> files = ts::content::testSceneShaderFiles(highEnd);
+    const std::vector<std::string> files = ts::content::testSceneShaderFiles();
     for (size_t i = 0; i < files.size(); ++i)
     {
         const std::string path = std::string(argv[1]) + "/" + files[i];

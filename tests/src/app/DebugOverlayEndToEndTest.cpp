@@ -1,5 +1,5 @@
 // The debug overlay in a running CorvaneGPU_vk, as a developer uses it: an interactive run of the
-// high-end chain on its test scene (paused, so frames stay alike) under the Khronos validation layer
+// high-end chain on the test scene (paused, so frames stay alike) under the Khronos validation layer
 // (any message fails the test), on an X display of its own. F10 shows the overlay where its windows
 // open and nowhere else; "Save" writes "pipeline_parameters.json" and "Load" applies it; "Export to
 // json" writes the lights the frame sees. Screenshots land in the build folder
@@ -100,7 +100,7 @@ class DebugOverlayEndToEnd : public testing::Test
         const int log = open((folder / "runner.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         runner = testsupport::startChild({bin + "/CorvaneGPU_vk", "Resolution",
                                           std::to_string(kWidth) + "x" + std::to_string(kHeight), "FilePath",
-                                          bin + "/testscene_high.vzp", "RenderPipeline", "highend", "Paused",
+                                          bin + "/testscene.vzp", "RenderPipeline", "highend", "Paused",
                                           "true", "InitialFrame", "10"},
                                          display.environment(), log, log);
         close(log);

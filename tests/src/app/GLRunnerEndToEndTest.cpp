@@ -40,13 +40,6 @@ std::string package()
     return testsupport::binaryFile("testscene.vzp");
 }
 
-// The test scene made for the high-end chain: its surfaces also write the ambient term and the packed
-// normals the chain's ambient occlusion reads.
-std::string highEndPackage()
-{
-    return testsupport::binaryFile("testscene_high.vzp");
-}
-
 // With MESA_DEBUG set, Mesa writes each OpenGL error ("Mesa: User error: GL_INVALID_OPERATION in ...")
 // and warning a program makes to its standard error.
 const char* const kReportGLErrors = "MESA_DEBUG=1";
@@ -93,7 +86,7 @@ TEST_F(GLRunnerEndToEnd, EachPipelineDrawsTheSceneAndWritesAnOpenGLResultPerLoop
     for (const char* pipeline : {"lowend", "highend", "directionalLightOnly"})
     {
         SCOPED_TRACE(pipeline);
-        const std::string scene = std::string(pipeline) == "highend" ? highEndPackage() : package();
+        const std::string scene = package();
         const int loops = std::string(pipeline) == "lowend" ? 2 : 1;
         const fs::path results = folder / "results" / pipeline;
         fs::create_directories(results);
@@ -153,11 +146,11 @@ TEST_F(GLRunnerEndToEnd, AStartWithoutClipControlEndsWithAFatalError)
     EXPECT_FALSE(fs::exists(folder / "results") && !fs::is_empty(folder / "results"));
 }
 
-// One paused timeline frame as a demo run (testType ExperienceMedium: the low-end chain; ExperienceHigh:
-// the high-end one) shows it.
+// One paused timeline frame as a run with these settings shows it (TestType ExperienceMedium: the
+// low-end chain; ExperienceHigh: the high-end one; or a RenderPipeline).
 struct ShownFrame
 {
-    const char* testType;
+    std::vector<std::string> settings;
     std::string package;
 };
 
@@ -170,10 +163,10 @@ std::optional<testsupport::Screenshot> showFrame(const testsupport::RunnerProgra
     std::vector<std::string> environment = display.environment();
     environment.push_back(kReportGLErrors);
     const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t pid =
-        testsupport::startChild({runner(program.name), "TestType", frame.testType, "Resolution", "96x54",
-                                 "InitialFrame", "60", "Paused", "true", "FilePath", frame.package},
-                                environment, file, file);
+    std::vector<std::string> arguments = {runner(program.name), "Resolution", "96x54", "InitialFrame", "60",
+                                          "Paused", "true", "FilePath", frame.package};
+    arguments.insert(arguments.end(), frame.settings.begin(), frame.settings.end());
+    const pid_t pid = testsupport::startChild(arguments, environment, file, file);
     close(file);
     if (pid < 0)
         return std::nullopt;
@@ -247,8 +240,10 @@ TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
         ShownFrame frame;
         double maxFarShare; // of pixels more than two steps apart: edges the anti-aliasing decided apart
     };
-    for (const Case& c : {Case{"lowend", {"ExperienceMedium", package()}, 0.0},
-                          Case{"highend", {"ExperienceHigh", highEndPackage()}, 0.002}})
+    for (const Case& c :
+         {Case{"lowend", {{"TestType", "ExperienceMedium"}, package()}, 0.0},
+          Case{"highend", {{"TestType", "ExperienceHigh"}, package()}, 0.002},
+          Case{"directionalLightOnly", {{"RenderPipeline", "directionalLightOnly"}, package()}, 0.0}})
     {
         SCOPED_TRACE(c.chain);
         const std::optional<testsupport::Screenshot> vulkan =

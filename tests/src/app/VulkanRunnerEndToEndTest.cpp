@@ -33,7 +33,6 @@ class VulkanRunnerEndToEnd : public testing::Test
         vktest::takeValidationMessages();
         fs::create_directories(folder / "results");
         package = testsupport::binaryFile("testscene.vzp");
-        highEndPackage = testsupport::binaryFile("testscene_high.vzp");
         ASSERT_EQ(display.environment().size(), 2u);
     }
     void TearDown() override
@@ -54,7 +53,6 @@ class VulkanRunnerEndToEnd : public testing::Test
     WorkingFolder working;
     const fs::path& folder = working.path();
     std::string package;
-    std::string highEndPackage;
     testsupport::PrivateDisplay display;
 };
 
@@ -95,11 +93,8 @@ TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsTheSceneInACustomRun)
     for (const char* pipeline : {"lowend", "highend", "directionallightonly"})
     {
         SCOPED_TRACE(pipeline);
-        // The high-end chain draws the test scene made for it (its surfaces give the ambient term and
-        // normals apart).
-        const std::string scene = std::string(pipeline) == "highend" ? highEndPackage : package;
         const RunResult run = runRunner({"Resolution", "256x144", "TestType", "Custom", "LoopCount", "1",
-                                         "FilePath", scene, "RenderPipeline", pipeline, "ReportPath",
+                                         "FilePath", package, "RenderPipeline", pipeline, "ReportPath",
                                          (folder / "results" / (std::string(pipeline) + ".json")).string()},
                                         {}, Watch::Picture);
         ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -33,11 +33,10 @@ AssetPackage readBuiltPackage()
     return package;
 }
 
-TEST(TestScenePackage, BothFormsPassThePackageChecker)
+TEST(TestScenePackage, PassesThePackageChecker)
 {
     const std::string checker = std::string(std::getenv("CORVANE_BIN_DIR")) + "/packagecheck";
     EXPECT_EQ(platform::runProcess({checker, CORVANE_TEST_PACKAGE}), 0);
-    EXPECT_EQ(platform::runProcess({checker, CORVANE_TEST_HIGH_PACKAGE}), 0);
 }
 
 TEST(TestScenePackage, HoldsEveryRoutineEffectInAgreementWithItsShaders)

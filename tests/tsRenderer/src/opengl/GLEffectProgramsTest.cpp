@@ -104,12 +104,11 @@ struct PipelineHost
 
 using GLEffectProgramsTest = GLContextTest;
 
-// The two test scene packages, the benchmark packages of each texture format and the default package.
+// The test scene package, the benchmark packages of each texture format and the default package.
 std::vector<std::string> packagesTheBuildMakes()
 {
     const std::string binaries = std::getenv("CORVANE_BIN_DIR");
-    std::vector<std::string> paths = {CORVANE_TEST_PACKAGE, CORVANE_TEST_HIGH_PACKAGE,
-                                      binaries + "/vulkan.vzp"};
+    std::vector<std::string> paths = {CORVANE_TEST_PACKAGE, binaries + "/vulkan.vzp"};
     for (const char* quality : {"high_", "mobile_"})
         for (const char* format : {"bc7", "etc2", "astc"})
             paths.push_back(binaries + "/assets/vzp/" + quality + format + ".vzp");
