@@ -64,18 +64,10 @@ constexpr uint32_t kAlbedoSemantic = 7;
 // with: the first input image at binding 0, the pass's dynamic uniform block at binding 1.
 EffectDesc fullscreenEffect(const std::string& name, const std::string& fragmentShader, bool withUniforms);
 
-// A lit surface effect of the opaque, transparent and translucent routines' full set-0 layout, with
-// the albedo texture at set 2; its shaders are compiled once per shadow-map count and light form.
-// Light forms of the lit effects: clustered lights in storage or in uniform buffers, or the list of
-// directional lights (no cluster binding).
-enum class LightForm
-{
-    ClusteredStorage,
-    ClusteredUniform,
-    DirectionalList,
-};
-EffectDesc litEffect(const std::string& name, const std::string& fragmentShader, uint32_t shadowMapCount,
-                     LightForm form);
+// A lit surface effect of the opaque and transparent routines: the lit routines' set-0 layout, which
+// every chain fills, with the albedo texture at set 2.
+constexpr uint32_t kLitShadowMapCount = 4;
+EffectDesc litEffect(const std::string& name, const std::string& fragmentShader);
 
 // Every routine's effects, routine by routine in list order.
 std::vector<EffectDesc> routineEffects();

@@ -72,11 +72,12 @@ Quaternion lookAt(Vec3 from, Vec3 target)
     return rotation *= axisAngle({1, 0, 0}, std::asin(std::clamp(d.y, -1.f, 1.f)));
 }
 
-// The routine effects that draw each texture's material, and the render set it is drawn in: the
-// high-end package's for the high-end pipeline (four shadow maps, lights in storage buffers, the
-// ambient term and the normal apart for its ambient occlusion, foliage and frosted glass in their own
-// sets), the others' for the low-end one (one shadow map, lights in uniform buffers), which draws
-// neither set: its foliage is alpha-tested in "OPAQUE" and all its glass blends in "TRANSPARENT".
+// The routine effects that draw each texture's material, and the render set it is drawn in. The lit
+// effects fit every chain, so either package draws lit and shadowed with any of them; the surfaces
+// write the colour alone (a surface that also wrote the ambient term apart could only be drawn by the
+// high-end chain, whose opaque pass alone has a target for it). The high-end package puts foliage and
+// frosted glass in their own sets, which the high-end chain draws; the mobile one alpha-tests its
+// foliage in "OPAQUE" and blends all its glass in "TRANSPARENT", the sets every chain draws.
 struct MaterialKind
 {
     const char* effect;
@@ -86,14 +87,12 @@ struct MaterialKind
 MaterialKind materialKind(const std::string& texture, bool highEnd)
 {
     if (texture == "leaves")
-        return highEnd ? MaterialKind{"litFoliageSeparateAmbient4", "FOLIAGE"}
-                       : MaterialKind{"litFoliage1", "OPAQUE"};
+        return {"litFoliage", highEnd ? "FOLIAGE" : "OPAQUE"};
     if (texture == "glassClear")
-        return {highEnd ? "litTransparent4" : "litTransparent1", "TRANSPARENT"};
+        return {"litTransparent", "TRANSPARENT"};
     if (texture == "glassFrosted")
-        return highEnd ? MaterialKind{"translucentFrosted", "TRANSLUCENT"}
-                       : MaterialKind{"litTransparent1", "TRANSPARENT"};
-    return {highEnd ? "litOpaqueSeparateAmbient4" : "litOpaque1", "OPAQUE"};
+        return highEnd ? MaterialKind{"translucentFrosted", "TRANSLUCENT"} : MaterialKind{"litTransparent", "TRANSPARENT"};
+    return {"litOpaque", "OPAQUE"};
 }
 
 class SceneWriter

@@ -68,8 +68,9 @@ void LightListBuffer::init(ts::ResourceRegistry* resourceRegistry, SharedDataMap
     // The lit shaders read the header as a storage buffer (its counts end their loops).
     make(headerBuffer, HeaderSize,
          gfx::BufferUsage::Uniform | gfx::BufferUsage::Storage | gfx::BufferUsage::PerFrame);
+    // The lit shaders of every chain read the records from a storage buffer.
     make(recordBuffer, recordCapacity * RecordSize,
-         gfx::BufferUsage::Uniform | gfx::BufferUsage::TransferDst);
+         gfx::BufferUsage::Uniform | gfx::BufferUsage::Storage | gfx::BufferUsage::TransferDst);
     make(indexBuffer, indexCapacity * sizeof(ShadowInfo),
          gfx::BufferUsage::Storage | gfx::BufferUsage::TransferDst);
 

@@ -17,17 +17,10 @@ layout(set = 0, binding = 1) readonly buffer Header
     LIGHT_HEADER_MEMBERS
 } header;
 
-#ifdef UNIFORM_LIGHTS
-layout(set = 0, binding = 2) uniform Spheres
-{
-    vec4 spheres[256];
-};
-#else
 layout(set = 0, binding = 2) readonly buffer Spheres
 {
     vec4 spheres[];
 };
-#endif
 
 layout(set = 0, binding = 3) writeonly buffer Clusters
 {

@@ -1,10 +1,11 @@
 // The lighting of the lit routines (opaque, transparent, translucent): the sun and the other
 // directional lights, the point and spot lights of the pixel's cluster, and the shadow cascades of
-// the shadowed directional light. Set-0 bindings: 0 technique, 1 light header, 2 light records,
-// 3 clusters, and with SHADOW_MAP_COUNT > 0: 4 shadow infos, 5 the shadow block, 6 the shadow maps.
-// UNIFORM_LIGHTS keeps the records in a uniform buffer (256 lights) instead of a storage buffer.
-// LIGHT_LIST reads the directional-light list instead (same header and records, no clusters, no
-// binding 3).
+// the shadowed directional light. One set-0 layout for every chain: 0 technique, 1 light header,
+// 2 light records, 3 clusters, 4 shadow infos, 5 the shadow block, 6 four shadow maps. What differs
+// between the chains comes from the storage buffers: the light list (no clusters) has a header whose
+// grid is 0 by 0, and each shadowed light's shadow info names the maps it has (one cascade on the
+// low-end chain, whose unused map slots hold its one map again). Nothing a branch or a loop's exit
+// depends on comes from a uniform block alone (see docs/architecture.md).
 
 #include "common/lightClusters.glsl"
 
@@ -20,26 +21,18 @@ layout(set = 0, binding = 1) readonly buffer LightHeader
     LIGHT_HEADER_MEMBERS
 } header;
 
-#ifdef UNIFORM_LIGHTS
-layout(set = 0, binding = 2) uniform LightRecords
-{
-    LightRecord lights[256];
-};
-#else
 layout(set = 0, binding = 2) readonly buffer LightRecords
 {
     LightRecord lights[];
 };
-#endif
 
-#ifndef LIGHT_LIST
 layout(set = 0, binding = 3) readonly buffer Clusters
 {
     LightCluster clusters[];
 };
-#endif
 
-#if SHADOW_MAP_COUNT > 0
+// The shadow maps every chain binds (the shadow block's arrays are as long).
+#define SHADOW_MAP_COUNT 4
 layout(set = 0, binding = 4) readonly buffer ShadowInfos
 {
     uvec2 shadowInfos[]; // first map, map count: one per shadowed light in record order
@@ -73,7 +66,7 @@ float shadowFactor(uvec2 info, vec3 worldPosition, float lightCosine)
     float cosine = clamp(lightCosine, 0.05, 1.0);
     float bias = shadow.shadowParameters.x + shadow.shadowParameters.z * sqrt(1.0 - cosine * cosine) / cosine;
     float distance = -(technique.view * vec4(worldPosition, 1.0)).z - technique.nearPlane;
-    for (uint c = 0u; c < info.y; ++c)
+    for (uint c = 0u; c < min(info.y, uint(SHADOW_MAP_COUNT)); ++c)
     {
         uint map = info.x + c;
         if (distance > shadow.shadowSplits[map].y)
@@ -86,7 +79,6 @@ float shadowFactor(uvec2 info, vec3 worldPosition, float lightCosine)
     }
     return 1.0;
 }
-#endif
 
 // The light a directional light record gives a surface of that normal.
 vec3 directionalLight(LightRecord light, vec3 normal)
@@ -116,20 +108,19 @@ vec3 incomingLight(vec3 normal, vec3 worldPosition, vec2 fragCoord)
     for (uint i = 0u; i < shadowed.z; ++i)
     {
         uint record = shadowedBase + shadowed.x + i;
-        float lit = 1.0;
-#if SHADOW_MAP_COUNT > 0
         float cosine = dot(normal, normalize(lights[record].directionParameter.xyz));
-        lit = cosine > 0.0 ? shadowFactor(shadowInfos[shadowed.x + i], worldPosition, cosine) : 1.0;
-#endif
+        float lit = cosine > 0.0 ? shadowFactor(shadowInfos[shadowed.x + i], worldPosition, cosine) : 1.0;
         light += lit * directionalLight(lights[record], normal);
     }
-#ifndef LIGHT_LIST
-    uvec2 tile = uvec2(fragCoord) / CLUSTER_TILE_SIZE;
-    uint cluster = tile.x * header.clusterStrides.x + tile.y * header.clusterStrides.y;
-    uint count = min(clusters[cluster].counts.x + clusters[cluster].counts.y, CLUSTER_MAX_LIGHTS);
-    for (uint i = 0u; i < count; ++i)
-        light += pointLight(lights[clusters[cluster].lights[i]], normal, worldPosition);
-#endif
+    // The light list has no clusters: its grid is empty and binding 3 holds a stand-in.
+    if (header.gridSize.x != 0u)
+    {
+        uvec2 tile = uvec2(fragCoord) / CLUSTER_TILE_SIZE;
+        uint cluster = tile.x * header.clusterStrides.x + tile.y * header.clusterStrides.y;
+        uint count = min(clusters[cluster].counts.x + clusters[cluster].counts.y, CLUSTER_MAX_LIGHTS);
+        for (uint i = 0u; i < count; ++i)
+            light += pointLight(lights[clusters[cluster].lights[i]], normal, worldPosition);
+    }
     return light;
 }
 

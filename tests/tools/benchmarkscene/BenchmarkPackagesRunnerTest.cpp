@@ -1,5 +1,5 @@
-// The runners load every benchmark package as a launcher run finds it, and play the last frames of
-// the loop: the Vulkan runner on lavapipe, under the validation layer, the packages lavapipe can
+// The runners load every benchmark package as a launcher run finds it, and with the other chains too,
+// and play the last frames of the loop: the Vulkan runner on lavapipe, under the validation layer, the packages lavapipe can
 // sample (BC7; it has no ETC2 or ASTC) and the default package; the OpenGL runner on llvmpipe, with
 // any OpenGL error failing the test, the ETC2 and ASTC ones. The runs are not benchmark runs: the
 // probes, which play the whole two-minute timeline twice, are the test package's to show (a Custom
@@ -65,7 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HighEtc2", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "etc2", "RenderPipeline", "highend"}},
         Case{"MobileEtc2", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "etc2", "RenderPipeline", "lowend"}},
         Case{"HighAstc", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "astc", "RenderPipeline", "highend"}},
-        Case{"MobileAstc", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "astc", "RenderPipeline", "lowend"}}),
+        Case{"MobileAstc", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "astc", "RenderPipeline", "lowend"}},
+        // Every chain draws every package: each package with the chains not its own.
+        Case{"MobileBc7HighEnd", "CorvaneGPU_vk", {"FilePath", "<bin>/assets/vzp/mobile_bc7.vzp", "RenderPipeline", "highend"}},
+        Case{"MobileBc7DirectionalLightOnly", "CorvaneGPU_vk", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "directionalLightOnly"}},
+        Case{"HighEtc2LowEnd", "CorvaneGPU_gl", {"FilePath", "<bin>/assets/vzp/high_etc2.vzp", "RenderPipeline", "lowend"}},
+        Case{"HighAstcDirectionalLightOnly", "CorvaneGPU_gl", {"FilePath", "<bin>/assets/vzp/high_astc.vzp", "RenderPipeline", "directionalLightOnly"}},
+        Case{"MobileEtc2DirectionalLightOnly", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "etc2", "RenderPipeline", "directionalLightOnly"}},
+        Case{"MobileAstcHighEnd", "CorvaneGPU_gl", {"FilePath", "<bin>/assets/vzp/mobile_astc.vzp", "RenderPipeline", "highend"}}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 } // namespace

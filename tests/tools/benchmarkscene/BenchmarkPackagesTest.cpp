@@ -138,9 +138,8 @@ TEST(BenchmarkPackages, EachHoldsTheWholeSceneAndTheMobileOnesAreLighter)
         EXPECT_EQ(renderSets(high), (std::set<std::string>{"OPAQUE", "FOLIAGE", "TRANSPARENT", "TRANSLUCENT"}));
         EXPECT_EQ(renderSets(mobile), (std::set<std::string>{"OPAQUE", "TRANSPARENT"}));
         EXPECT_EQ(materialEffects(high),
-                  (std::set<std::string>{"litOpaqueSeparateAmbient4", "litFoliageSeparateAmbient4", "litTransparent4",
-                                         "translucentFrosted", "sky"}));
-        EXPECT_EQ(materialEffects(mobile), (std::set<std::string>{"litOpaque1", "litFoliage1", "litTransparent1", "sky"}));
+                  (std::set<std::string>{"litOpaque", "litFoliage", "litTransparent", "translucentFrosted", "sky"}));
+        EXPECT_EQ(materialEffects(mobile), (std::set<std::string>{"litOpaque", "litFoliage", "litTransparent", "sky"}));
         EXPECT_GE(pointLights(high), 200u);
         EXPECT_LT(pointLights(mobile), pointLights(high) / 2);
         EXPECT_LT(mobile.scene.nodes.size(), high.scene.nodes.size());

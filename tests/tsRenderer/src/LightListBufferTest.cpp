@@ -64,7 +64,7 @@ TEST_F(LightListBufferTest, InitMakesThreeBuffersAndPublishesThem)
     EXPECT_EQ(buffer.recordBuffer.size, 256u * 48u);
     EXPECT_EQ(buffer.indexBuffer.size, 16u);
     EXPECT_EQ(buffer.headerBuffer.buffer->usage, 140u) << "per frame, uniform and storage";
-    EXPECT_EQ(buffer.recordBuffer.buffer->usage, 5u);
+    EXPECT_EQ(buffer.recordBuffer.buffer->usage, 13u) << "uniform, storage (the lit shaders read it) and transfer";
     EXPECT_EQ(buffer.indexBuffer.buffer->usage, 9u);
     ASSERT_EQ(shared.count("SinkSharedCommonLightData"), 1u);
     auto* published = static_cast<CommonLightData*>(shared["SinkSharedCommonLightData"]);

@@ -119,8 +119,10 @@ void ClusteredLightCullerRoutine::init(const RoutineInitContext& context)
     const uint32_t words[8] = {x, y, 1, context.width, 1, x, x * y, context.height};
     std::copy(words, words + 8, header.words + 8);
 
-    const uint32_t lightUsage = gfx::BufferUsage::TransferDst |
-                                (uniformLights ? gfx::BufferUsage::Uniform : gfx::BufferUsage::Storage);
+    // Every chain's shaders read the lights from storage buffers (one layout for all chains); the
+    // uniform usage of the 256-light form is kept beside it.
+    const uint32_t lightUsage = gfx::BufferUsage::TransferDst | gfx::BufferUsage::Storage |
+                                (uniformLights ? gfx::BufferUsage::Uniform : 0u);
     const auto make = [&](SharedBufferRef& buffer, uint64_t size, uint32_t usage)
     { buffer = SharedBufferRef{context.pool->createBuffer(size, usage)->getBuffer(), context.pool, size}; };
     // Read as a storage buffer: its counts end the shaders' loops (see docs/architecture.md).
@@ -147,7 +149,7 @@ void ClusteredLightCullerRoutine::init(const RoutineInitContext& context)
 
 const char* ClusteredLightCullerRoutine::getEffectName() const
 {
-    return uniformLights ? "ClusteredLightCullingComputeUniform" : "ClusteredLightCullingCompute";
+    return "ClusteredLightCullingCompute";
 }
 
 void ClusteredLightCullerRoutine::createPipelines(SharedDataMap& sharedData)
@@ -163,12 +165,10 @@ void ClusteredLightCullerRoutine::createPipelines(SharedDataMap& sharedData)
     }
     auto* technique = static_cast<SharedTechniqueData*>(sharedData.at(sinkSharedCommonTechniqueData()));
     const gfx::AttachmentDesc clusters = gfx::getAttachmentDesc(computePass, 0);
-    const uint32_t lightType =
-        uniformLights ? gfx::DescriptorType::UniformBufferDynamic : gfx::DescriptorType::StorageBufferDynamic;
     const RoutineUniformBinding bindings[4] = {
         {0, technique->buffer->buffer, technique->buffer->size, 0, gfx::DescriptorType::UniformBufferDynamic},
         {1, headerBuffer.buffer, sizeof(LightHeader), 0, gfx::DescriptorType::StorageBufferDynamic},
-        {2, spheres.buffer, spheres.size, 0, lightType},
+        {2, spheres.buffer, spheres.size, 0, gfx::DescriptorType::StorageBufferDynamic},
         {3, clusters.buffer.buffer, clusters.buffer.size, clusters.buffer.offset,
          gfx::DescriptorType::StorageBufferDynamic},
     };

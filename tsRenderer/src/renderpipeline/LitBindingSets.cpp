@@ -74,17 +74,23 @@ void LitBindingSets::describe(SharedDataMap& sharedData, gfx::GraphicsPass* pass
     std::vector<RoutineUniformBinding> full;
     std::vector<RoutineImageBinding> fullImages;
 
+    // One layout for every chain: the lights are always read from storage buffers, the clusters'
+    // binding holds a stand-in where the chain reads the light list (whose header has an empty grid,
+    // so the shaders never read it), and the four shadow-map slots repeat the chain's last map.
     auto lightData = sharedData.find(sinkSharedCommonLightData());
     if ((slots.lightDataFlags & 3) && lightData != sharedData.end())
     {
         const auto* data = static_cast<CommonLightData*>(lightData->second);
         light.push_back({1, data->header->buffer, data->header->size, 0, storageDynamic});
-        light.push_back(
-            {2, data->lights->buffer, data->lights->size, 0, data->uniformRecords ? uniformDynamic : storageDynamic});
+        light.push_back({2, data->lights->buffer, data->lights->size, 0, storageDynamic});
         if (slots.lightDataFlags & 1)
         {
             const gfx::AttachmentDesc clusters = gfx::getAttachmentDesc(pass, slots.lightDataSlot);
             light.push_back({3, clusters.buffer.buffer, clusters.buffer.size, clusters.buffer.offset, storageDynamic});
+        }
+        else
+        {
+            light.push_back({3, data->lights->buffer, data->lights->size, 0, storageDynamic});
         }
         full = light;
         auto shadowData = sharedData.find(sinkSharedShadowMapData());
@@ -94,9 +100,12 @@ void LitBindingSets::describe(SharedDataMap& sharedData, gfx::GraphicsPass* pass
             full.push_back({4, data->shadowInfo->buffer, data->shadowInfo->size, 0, storageDynamic});
             full.push_back({5, shadow->buffer->buffer, shadow->buffer->size, 0, uniformDynamic});
             RoutineImageBinding maps{6, 0, {}};
-            for (uint32_t i = 0; i < slots.shadowMapCount; ++i)
-                maps.images.push_back(RoutineImage{gfx::getAttachmentImage(pass, slots.firstShadowSlot + i).view,
-                                                   shadow->sampler->getSampler()});
+            for (uint32_t i = 0; i < std::max(slots.shadowMapCount, LitShadowMapCount); ++i)
+            {
+                const uint32_t slot = slots.firstShadowSlot + std::min(i, slots.shadowMapCount - 1);
+                maps.images.push_back(
+                    RoutineImage{gfx::getAttachmentImage(pass, slot).view, shadow->sampler->getSampler()});
+            }
             fullImages.push_back(maps);
         }
     }

@@ -2,8 +2,9 @@
 
 // The set-0 bindings of the lit routines (opaque, transparent, translucent), in three binding sets
 // chosen per effect by its number of set-0 bindings: the technique set (the technique block only),
-// the light set (technique, light header, light records and, with clustered light data, the
-// clusters) and the full set (those, then the shadow infos, the shadow block and the shadow maps).
+// the light set (technique, light header, light records, the clusters or a stand-in) and the full set
+// (those, then the shadow infos, the shadow block and four shadow maps). The light and full sets are
+// one layout in every chain.
 // The lists only say what to write; each effect's set 0 is written when it is first drawn.
 
 #include "renderpipeline/RenderRoutine.h"
@@ -18,6 +19,10 @@ namespace gfx
 {
 class GraphicsPass;
 }
+
+// The shadow maps the lit effects take at set 0 binding 6 in every chain; a chain with fewer binds its
+// last map again in the slots past its own.
+constexpr uint32_t LitShadowMapCount = 4;
 
 // Where a lit routine's pass takes its light data and shadow maps.
 struct LitInputSlots

@@ -8,6 +8,7 @@
 #include "ResourceRegistry.h"
 #include "Sampler.h"
 #include "renderpipeline/CommonTechniqueData.h"
+#include "renderpipeline/LitBindingSets.h"
 #include "scene/FrameConstants.h"
 
 #include <cmath>
@@ -40,8 +41,9 @@ void ShadowMapRoutine::init(const RoutineInitContext& context)
     renderer = context.renderer;
     graph = context.graph;
     stage = context.stage;
-    // The block holds at least one entry per cascade.
-    shadowMapCount = std::max<uint64_t>(context.shadowMapCount, passSizes.size());
+    // The block holds at least one entry per cascade, and as many as the lit effects' shadow maps
+    // (one layout for every chain's lit shaders; the entries past the cascades are never read).
+    shadowMapCount = std::max<uint64_t>({context.shadowMapCount, passSizes.size(), uint64_t{LitShadowMapCount}});
     ts::ResourceRegistry* registry = renderer->getRegistry();
 
     gfx::SamplerDesc desc{};

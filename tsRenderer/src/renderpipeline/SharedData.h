@@ -23,8 +23,9 @@ struct SharedBufferRef
     uint64_t size = 0;
 };
 
-// The light buffers the lighting routines bind. The record buffer is bound as a dynamic uniform
-// buffer when uniformRecords is not 0, as a dynamic storage buffer otherwise.
+// The light buffers the lighting routines bind. uniformRecords is 1 where the records buffer holds at
+// most 256 records (it can then also be bound as a uniform buffer); the lit routines of every chain
+// bind the header and the records as dynamic storage buffers.
 struct CommonLightData
 {
     SharedBufferRef* header = nullptr;

@@ -55,6 +55,13 @@ class ShadowMapRoutineTest : public ::testing::Test
     std::unique_ptr<ShadowPipeline> pipeline;
 };
 
+// The lit effects read four maps in every chain: a chain that binds one map (the low-end one) still
+// lays the block out for four.
+TEST_F(ShadowMapRoutineTest, ShadowBlockHasFourEntriesWhereTheChainBindsOneMap)
+{
+    EXPECT_EQ(build(1)->getUniformSize(), 404u);
+}
+
 // Per map: its shadow matrix; its split distances and inverse texel size; its size and inverse
 // size; then the parameters and the cascade count. Entries past the cascades stay as they were.
 TEST_F(ShadowMapRoutineTest, ShadowBlockHoldsEachCascadesMatricesSplitsAndSizes)

@@ -376,7 +376,7 @@ class LitRoutinesDeviceTest : public RoutineDeviceTest
     // A white lit solid that casts shadows.
     std::vector<ts::ResourceRef<ts::Material>> solid(const char* textureName = "white")
     {
-        return {material("litOpaque4", "OPAQUE", textureName), material("shadowCaster", "SHADOWCASTER"),
+        return {material("litOpaque", "OPAQUE", textureName), material("shadowCaster", "SHADOWCASTER"),
                 material("zPrePass", "ZPREPASS")};
     }
 
@@ -459,11 +459,12 @@ TEST_F(LitRoutinesDeviceTest, SunLightsTheBoxAndItsShadowDarkensThePlane)
     EXPECT_NEAR(at(view, {-2.0f, 0.0f, 3.0f}).luminance(), kAmbient + 1.0f / length, 0.02f) << "the sunlit plane";
 }
 
-// The directional-light-only chain lights and shadows the same scene through the light list.
+// The directional-light-only chain lights and shadows the same scene with the same effect, through the
+// light list.
 TEST_F(LitRoutinesDeviceTest, LightListLightsTheBoxAndItsShadowDarkensThePlane)
 {
     openScene(&listPipeline);
-    const std::vector<ts::ResourceRef<ts::Material>> listed = {material("litOpaqueList4", "OPAQUE", "white"),
+    const std::vector<ts::ResourceRef<ts::Material>> listed = {material("litOpaque", "OPAQUE", "white"),
                                                                material("shadowCaster", "SHADOWCASTER")};
     addObjects({{plane, placed(0, 0, 0, 20, 1, 20), listed}, {box, placed(0, 1, 0, 2, 2, 2), listed}});
     const float sun[3] = {0.7f, -1.0f, -0.5f};
@@ -480,12 +481,12 @@ TEST_F(LitRoutinesDeviceTest, LightListLightsTheBoxAndItsShadowDarkensThePlane)
     EXPECT_NEAR(at(view, {3.5f, 0.0f, -2.8f}).luminance(), kAmbient + 1.0f / length, 0.02f) << "beside it";
 }
 
-// The low-end chain (lights in uniform buffers, one shadow map) lights and shadows the same scene,
+// The low-end chain (256 lights, one shadow map) lights and shadows the same scene with the same effect,
 // and its point light reaches the box through the clusters.
 TEST_F(LitRoutinesDeviceTest, LowEndChainLightsTheBoxAndItsShadowDarkensThePlane)
 {
     openScene(&lowEndPipeline);
-    const std::vector<ts::ResourceRef<ts::Material>> lowEnd = {material("litOpaque1", "OPAQUE", "white"),
+    const std::vector<ts::ResourceRef<ts::Material>> lowEnd = {material("litOpaque", "OPAQUE", "white"),
                                                                material("shadowCaster", "SHADOWCASTER")};
     addObjects({{plane, placed(0, 0, 0, 20, 1, 20), lowEnd}, {box, placed(0, 1, 0, 2, 2, 2), lowEnd}});
     const float sun[3] = {0.7f, -1.0f, -0.5f};
@@ -596,7 +597,7 @@ TEST_F(LitRoutinesDeviceTest, AlphaTestedQuadCutsOutItsTransparentTexelsInBothPa
 {
     openScene();
     addObjects({{plane, placed(0, 0, 0, 4, 1, 4, 1.5707964f),
-                 {material("litFoliage4", "FOLIAGE", "cutout"), material("zPrePassFoliage", "ZPREPASS", "cutout")}}});
+                 {material("litFoliage", "FOLIAGE", "cutout"), material("zPrePassFoliage", "ZPREPASS", "cutout")}}});
     const FrameConstants view = lookAt({0, 0, 5}, {0, 0, 0});
     render(view, "lit_alpha_tested_quad");
     int quad = 0, cut = 0;
@@ -629,7 +630,7 @@ TEST_F(LitRoutinesDeviceTest, TransparentQuadBlendsOverTheOpaqueImage)
     openScene();
     addObjects({{plane, placed(0, 0, -1, 8, 1, 8, 1.5707964f), solid("blue")},
                 {plane, placed(0, 0, 0, 3, 1, 3, 1.5707964f),
-                 {material("litTransparent4", "TRANSPARENT", "halfAlpha")}}});
+                 {material("litTransparent", "TRANSPARENT", "halfAlpha")}}});
     const FrameConstants view = lookAt({0, 0, 5}, {0, 0, 0});
     render(view, "lit_transparent_quad");
     const Colour wall = at(view, {-3.0f, 0.0f, -1.0f}), opaque = at(view, {-0.8f, 0.0f, 0.0f}),

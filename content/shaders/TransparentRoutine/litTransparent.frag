@@ -1,6 +1,5 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Alpha-tested surfaces (foliage), lit like litOpaque4.
-#define SHADOW_MAP_COUNT 4
-#define ALPHA_TEST
+// Alpha-blended surfaces lit like litOpaque, their texture's alpha kept.
+#define TRANSPARENT
 #include "OpaqueRoutine/litSurface.glsl"

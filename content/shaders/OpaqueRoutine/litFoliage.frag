@@ -1,8 +1,5 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Alpha-tested surfaces lit like litOpaqueList4.
-#define SHADOW_MAP_COUNT 4
-#define UNIFORM_LIGHTS
-#define LIGHT_LIST
+// Alpha-tested surfaces (foliage), lit like litOpaque.
 #define ALPHA_TEST
 #include "OpaqueRoutine/litSurface.glsl"

@@ -1,7 +1,6 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// Alpha-tested surfaces (foliage), lit like litOpaque1.
-#define SHADOW_MAP_COUNT 1
-#define UNIFORM_LIGHTS
+// Alpha-tested surfaces lit like litOpaqueSeparateAmbient.
 #define ALPHA_TEST
+#define SEPARATE_AMBIENT
 #include "OpaqueRoutine/litSurface.glsl"
