@@ -240,6 +240,9 @@ bool VulkanContext::createDevice()
     // Fragment shaders may write storage images (passes with storage-image outputs); without the
     // feature such a shader is invalid.
     enabledFeatures.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
+    // A geometry pipeline masks off the colour targets its fragment shader does not write, so its
+    // attachments' blend states differ.
+    enabledFeatures.independentBlend = supported.independentBlend;
     if (!supported.samplerAnisotropy)
     {
         std::printf("PhysicalDevice doesnt support anisotropic filtering.");
