@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HighAstc", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "astc", "RenderPipeline", "highend"}},
         Case{"MobileAstc", "CorvaneGPU_gl", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "astc", "RenderPipeline", "lowend"}},
         // Every chain draws every package: each package with the chains not its own.
+        Case{"HighBc7LowEnd", "CorvaneGPU_vk", {"FilePath", "<bin>/assets/vzp/high_bc7.vzp", "RenderPipeline", "lowend"}},
+        Case{"HighBc7DirectionalLightOnly", "CorvaneGPU_vk", {"FilePath", "<bin>/assets/vzp/high_bc7.vzp", "RenderPipeline", "directionalLightOnly"}},
         Case{"MobileBc7HighEnd", "CorvaneGPU_vk", {"FilePath", "<bin>/assets/vzp/mobile_bc7.vzp", "RenderPipeline", "highend"}},
         Case{"MobileBc7DirectionalLightOnly", "CorvaneGPU_vk", {"AssetPath", "<bin>/assets/vzp", "TextureCompression", "bc7", "RenderPipeline", "directionalLightOnly"}},
         Case{"HighEtc2LowEnd", "CorvaneGPU_gl", {"FilePath", "<bin>/assets/vzp/high_etc2.vzp", "RenderPipeline", "lowend"}},
