@@ -116,8 +116,7 @@ TEST_F(VulkanRunnerEndToEnd, EachPipelineDrawsAtTinyRenderSizes)
         for (const char* size : {"1x1", "7x5", "12x12"})
         {
             SCOPED_TRACE(std::string(pipeline) + " at " + size);
-            const std::string scene = std::string(pipeline) == "highend" ? highEndPackage : package;
-            const RunResult run = runRunner({"FilePath", scene, "RenderPipeline", pipeline, "RenderResolution",
+            const RunResult run = runRunner({"FilePath", package, "RenderPipeline", pipeline, "RenderResolution",
                                              size, "LoopCount", "1", "InitialFrame", "114"});
             EXPECT_EQ(run.exitCode, 0) << run.output;
             EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;

@@ -72,8 +72,6 @@ class RunnerMemoryGuard : public ::testing::TestWithParam<Case>
 constexpr uint64_t kAllowedGrowthKilobytes = 24 * 1024;
 constexpr auto kWarmUp = std::chrono::seconds(6);
 constexpr auto kMeasured = std::chrono::seconds(12);
-// Loading a benchmark package under the sanitizers and drawing its first frames.
-constexpr auto kFirstPictureDeadline = std::chrono::seconds(120);
 
 TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
 {
@@ -97,22 +95,19 @@ TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
     close(output);
     ASSERT_GT(pid, 0);
 
-    // Warm-up: the first picture, then a few seconds for the pools and caches to fill.
-    const Clock::time_point deadline = Clock::now() + kFirstPictureDeadline;
-    bool drawn = false;
-    while (!drawn && Clock::now() < deadline && residentKilobytes(pid) > 0)
-    {
-        const std::string window = windowId(kVulkanRunner, display, folder.path());
-        if (!window.empty())
-        {
-            const std::filesystem::path dump = folder.path() / "window.xwd";
-            runChild({"xwd", "-silent", "-id", window, "-out", dump.string()}, folder.path() / "xwd.log",
-                     display.environment());
-            const Screenshot shot = readXwd(dump);
-            drawn = !shot.empty() && litShare(shot) > 0.5;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    // Warm-up: the first lit picture, then a few seconds for the pools and caches to fill.
+    PictureWait wait;
+    wait.shows = [](const Screenshot& shot) { return litShare(shot) > 0.5; };
+    wait.running = [pid] { return residentKilobytes(pid) > 0; };
+    const bool drawn = waitForPicture(
+                           [&]
+                           {
+                               return captureWindow(
+                                   findWindow(kVulkanRunner.windowTitle, display.environment(), folder.path()),
+                                   display.environment(), folder.path());
+                           },
+                           wait)
+                           .has_value();
     std::this_thread::sleep_for(kWarmUp);
     const uint64_t before = residentKilobytes(pid);
     const uint64_t ticksBefore = cpuTicks(pid);
