@@ -219,6 +219,7 @@ struct gfx::ComputePipeline
     gfx::ShaderModule* shader = nullptr;
     std::vector<gfx::DescriptorSetLayout*> layouts;
     uint32_t localSize[3] = {0, 0, 0};
+    std::vector<uint32_t> constants; // specialisation constants 4, 5, ...
 };
 
 struct gfx::CommandList

@@ -356,7 +356,8 @@ void setDynamicStates(GraphicsPipeline* pipeline, const DynamicState* states)
 
 ComputePipeline* createComputePipeline(ComputePass* pass, ShaderModule* shader,
                                        DescriptorSetLayout* const* layouts, uint32_t layoutCount,
-                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ)
+                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ,
+                                       const uint32_t* constants, uint32_t constantCount)
 {
     RecordingBackend& backend = *gfxtest::backendOf(pass);
     if (!graphOf(pass)->compiled)
@@ -373,6 +374,8 @@ ComputePipeline* createComputePipeline(ComputePass* pass, ShaderModule* shader,
     pipeline->localSize[0] = localSizeX;
     pipeline->localSize[1] = localSizeY;
     pipeline->localSize[2] = localSizeZ;
+    if (constantCount > 0)
+        pipeline->constants.assign(constants, constants + constantCount);
     static_cast<RecordingComputePass*>(pass)->pipelines.push_back(pipeline);
     return backend.created(pipeline, ObjectKind::ComputePipeline, "createComputePipeline");
 }

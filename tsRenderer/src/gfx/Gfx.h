@@ -126,10 +126,12 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* pass, GraphicsPipelineDes
 void destroyGraphicsPipeline(GraphicsPass* pass, GraphicsPipeline* pipeline);
 // Keeps the pointer: record i applies before draw i of every later recordDraws with the pipeline.
 void setDynamicStates(GraphicsPipeline* pipeline, const DynamicState* states);
-// When localSizeX is not 0 the three sizes become specialisation constants 1, 2 and 3.
+// When localSizeX is not 0 the three sizes become specialisation constants 1, 2 and 3; the
+// `constantCount` values of `constants` become constants 4, 5, ... (32-bit each) for the shader's own use.
 ComputePipeline* createComputePipeline(ComputePass* pass, ShaderModule* shader,
                                        DescriptorSetLayout* const* layouts, uint32_t layoutCount,
-                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ);
+                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ,
+                                       const uint32_t* constants = nullptr, uint32_t constantCount = 0);
 void destroyComputePipeline(ComputePass* pass, ComputePipeline* pipeline);
 // A list for the current frame, inside the pass's render pass.
 CommandList* beginRecording(GraphicsPass* pass);

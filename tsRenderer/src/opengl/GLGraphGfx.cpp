@@ -60,13 +60,14 @@ void setDynamicStates(GraphicsPipeline* pipeline, const DynamicState* states)
         glPipeline(pipeline)->dynamicStates = states;
 }
 
-ComputePipeline* createComputePipeline(ComputePass* pass, ShaderModule* shader, DescriptorSetLayout* const* layouts,
-                                       uint32_t layoutCount, uint32_t localSizeX, uint32_t localSizeY,
-                                       uint32_t localSizeZ)
+ComputePipeline* createComputePipeline(ComputePass* pass, ShaderModule* shader,
+                                       DescriptorSetLayout* const* layouts, uint32_t layoutCount,
+                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ,
+                                       const uint32_t* constants, uint32_t constantCount)
 {
     auto* glPass = static_cast<GLComputePass*>(pass);
-    GLComputePipeline* pipeline =
-        glpipe::createComputePipeline(glPass, shader, layouts, layoutCount, localSizeX, localSizeY, localSizeZ);
+    GLComputePipeline* pipeline = glpipe::createComputePipeline(
+        glPass, shader, layouts, layoutCount, localSizeX, localSizeY, localSizeZ, constants, constantCount);
     if (pipeline)
         glPass->pipelines.push_back(pipeline);
     return pipeline;

@@ -198,7 +198,8 @@ uint32_t dynamicOffsetCount(const gfx::DescriptorSet* set)
 }
 
 bool translateToGlsl(const gfx::ShaderModule* const* modules, const uint32_t* stageBits, uint32_t count,
-                     uint32_t workGroupX, uint32_t workGroupY, uint32_t workGroupZ, std::vector<std::string>& out)
+                     uint32_t workGroupX, uint32_t workGroupY, uint32_t workGroupZ,
+                     std::vector<std::string>& out, const uint32_t* constants, uint32_t constantCount)
 {
     out.clear();
     uint32_t stage = 0;
@@ -231,6 +232,10 @@ bool translateToGlsl(const gfx::ShaderModule* const* modules, const uint32_t* st
                         compiler.get_constant(sizes[axis].id).m.c[0].r[0].u32 = values[axis];
                 compiler.set_execution_mode(spv::ExecutionModeLocalSize, workGroupX, workGroupY, workGroupZ);
             }
+            for (const spirv_cross::SpecializationConstant& constant :
+                 compiler.get_specialization_constants())
+                if (constant.constant_id >= 4 && constant.constant_id - 4 < constantCount)
+                    compiler.get_constant(constant.id).m.c[0].r[0].u32 = constants[constant.constant_id - 4];
             out.push_back(compiler.compile());
         }
     }
@@ -378,7 +383,8 @@ void destroyGraphicsPipeline(GLGraphicsPipeline* pipeline)
 
 GLComputePipeline* createComputePipeline(GLComputePass* owner, gfx::ShaderModule* shader,
                                          gfx::DescriptorSetLayout* const* layouts, uint32_t layoutCount,
-                                         uint32_t x, uint32_t y, uint32_t z)
+                                         uint32_t x, uint32_t y, uint32_t z, const uint32_t* constants,
+                                         uint32_t constantCount)
 {
     if (!shader)
     {
@@ -393,7 +399,7 @@ GLComputePipeline* createComputePipeline(GLComputePass* owner, gfx::ShaderModule
     const gfx::ShaderModule* modules[1] = {shader};
     const uint32_t stages[1] = {gfx::ShaderStage::Compute};
     std::vector<std::string> glsl;
-    if (!translateToGlsl(modules, stages, 1, x, y, z, glsl))
+    if (!translateToGlsl(modules, stages, 1, x, y, z, glsl, constants, constantCount))
         return nullptr;
     pipeline->program = createProgram(glsl.data(), stages, 1);
     if (pipeline->program == 0)

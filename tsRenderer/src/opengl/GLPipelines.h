@@ -94,11 +94,13 @@ uint32_t dynamicOffsetCount(const gfx::DescriptorSet* set);
 
 // The GLSL 4.30 text of each module, the bindings turned into the layout's flat points. For compute
 // (workGroupX not 0) the work-group size is set, its specialisation constants too where the module
+// has them; the `constantCount` values of `constants` go to the module's constants 4, 5, ... where it
 // has them. False (with an Error line naming the stage and the reason) when a module cannot be
 // translated.
 bool translateToGlsl(const gfx::ShaderModule* const* modules, const uint32_t* stageBits, uint32_t count,
                      uint32_t workGroupX, uint32_t workGroupY, uint32_t workGroupZ,
-                     std::vector<std::string>& out);
+                     std::vector<std::string>& out, const uint32_t* constants = nullptr,
+                     uint32_t constantCount = 0);
 // Compiles and links the stages (stage bits: 16 fragment, 32 compute, any other vertex). 0 (with an
 // Error line holding the info log) when a stage does not compile or the program does not link.
 uint32_t createProgram(const std::string* sources, const uint32_t* stageBits, uint32_t count);
@@ -111,7 +113,8 @@ GLGraphicsPipeline* createGraphicsPipeline(GLGraphicsPass* owner, const GLCapabi
 void destroyGraphicsPipeline(GLGraphicsPipeline* pipeline);
 GLComputePipeline* createComputePipeline(GLComputePass* owner, gfx::ShaderModule* shader,
                                          gfx::DescriptorSetLayout* const* layouts, uint32_t layoutCount,
-                                         uint32_t x, uint32_t y, uint32_t z);
+                                         uint32_t x, uint32_t y, uint32_t z, const uint32_t* constants,
+                                         uint32_t constantCount);
 void destroyComputePipeline(GLComputePipeline* pipeline);
 
 // The pipeline's fixed-function state, program and vertex array.

@@ -88,17 +88,28 @@ std::vector<VkDynamicState> dynamicStates(uint32_t bits)
     return list;
 }
 
-bool workGroupSpecialisation(uint32_t x, uint32_t y, uint32_t z, WorkGroupSpecialisation& out)
+bool computeSpecialisation(uint32_t x, uint32_t y, uint32_t z, const uint32_t* constants,
+                           uint32_t constantCount, ComputeSpecialisation& out)
 {
-    if (x == 0)
+    out.entries.clear();
+    out.data.clear();
+    const auto add = [&](uint32_t id, uint32_t value)
+    {
+        out.entries.push_back({id, static_cast<uint32_t>(out.data.size() * 4), 4});
+        out.data.push_back(value);
+    };
+    if (x != 0)
+    {
+        add(1, x);
+        add(2, y);
+        add(3, z);
+    }
+    for (uint32_t i = 0; i < constantCount; ++i)
+        add(4 + i, constants[i]);
+    if (out.data.empty())
         return false;
-    out.entries[0] = {1, 0, 4};
-    out.entries[1] = {2, 4, 4};
-    out.entries[2] = {3, 8, 4};
-    out.data[0] = x;
-    out.data[1] = y;
-    out.data[2] = z;
-    out.info = {3, out.entries, sizeof(out.data), out.data};
+    out.info = {static_cast<uint32_t>(out.entries.size()), out.entries.data(), out.data.size() * 4,
+                out.data.data()};
     return true;
 }
 
@@ -341,7 +352,8 @@ void setDynamicStates(GraphicsPipeline* pipeline, const DynamicState* states)
 
 ComputePipeline* createComputePipeline(ComputePass* basePass, ShaderModule* shader,
                                        DescriptorSetLayout* const* layouts, uint32_t layoutCount,
-                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ)
+                                       uint32_t localSizeX, uint32_t localSizeY, uint32_t localSizeZ,
+                                       const uint32_t* constants, uint32_t constantCount)
 {
     auto* pass = static_cast<VulkanComputePass*>(basePass);
     VulkanRenderGraph* graph = pass->vulkanStage()->vulkanGraph();
@@ -362,13 +374,14 @@ ComputePipeline* createComputePipeline(ComputePass* basePass, ShaderModule* shad
                                                       pipeline->sets);
     }
 
-    vkpipeline::WorkGroupSpecialisation specialisation{};
+    vkpipeline::ComputeSpecialisation specialisation{};
     VkPipelineShaderStageCreateInfo stage{};
     stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
     stage.module = shader ? shader->module : VK_NULL_HANDLE;
     stage.pName = "main";
-    if (vkpipeline::workGroupSpecialisation(localSizeX, localSizeY, localSizeZ, specialisation))
+    if (vkpipeline::computeSpecialisation(localSizeX, localSizeY, localSizeZ, constants, constantCount,
+                                          specialisation))
         stage.pSpecializationInfo = &specialisation.info;
     VkComputePipelineCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;

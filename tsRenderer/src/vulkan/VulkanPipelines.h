@@ -70,14 +70,16 @@ void appendViewports(const gfx::Viewport* viewports, uint32_t count, std::vector
 void appendScissors(const gfx::Rect* scissors, uint32_t count, std::vector<VkRect2D>& out);
 // The Vulkan dynamic states of bits 1, 2, 4, 8 and 16, in that order.
 std::vector<VkDynamicState> dynamicStates(uint32_t bits);
-// The specialisation of a compute work-group size: constants 1, 2 and 3; none when x is 0.
-struct WorkGroupSpecialisation
+// The specialisation of a compute pipeline: the work-group size as constants 1, 2 and 3 (none when x
+// is 0), then the shader's own constants as 4, 5, ...
+struct ComputeSpecialisation
 {
-    VkSpecializationMapEntry entries[3];
-    uint32_t data[3];
+    std::vector<VkSpecializationMapEntry> entries;
+    std::vector<uint32_t> data;
     VkSpecializationInfo info;
 };
-// False when there is no specialisation (x is 0); otherwise fills `out` (whose info points into it).
-bool workGroupSpecialisation(uint32_t x, uint32_t y, uint32_t z, WorkGroupSpecialisation& out);
+// False when there is nothing to specialise; otherwise fills `out` (whose info points into it).
+bool computeSpecialisation(uint32_t x, uint32_t y, uint32_t z, const uint32_t* constants,
+                           uint32_t constantCount, ComputeSpecialisation& out);
 
 } // namespace vkpipeline

@@ -1,7 +1,9 @@
 #include "gfx/PixelFormat.h"
 #include "vulkan/VulkanPipelines.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 // The remappings and defaults of pipeline creation.
@@ -55,25 +57,49 @@ TEST(PipelineState, DynamicStatesFollowTheBitsInOrder)
               (std::vector<VkDynamicState>{VK_DYNAMIC_STATE_BLEND_CONSTANTS}));
 }
 
-TEST(PipelineState, WorkGroupSizeBecomesSpecialisationConstantsOneToThree)
+struct SpecialisationCase
 {
-    vkpipeline::WorkGroupSpecialisation none{};
-    EXPECT_FALSE(vkpipeline::workGroupSpecialisation(0, 4, 4, none));
+    uint32_t x, y, z;
+    std::vector<uint32_t> constants;
+    // Constant IDs 1, 2, ... in order, with their values.
+    std::vector<std::pair<uint32_t, uint32_t>> expected;
+};
 
-    vkpipeline::WorkGroupSpecialisation sized{};
-    ASSERT_TRUE(vkpipeline::workGroupSpecialisation(64, 2, 1, sized));
-    EXPECT_EQ(sized.info.mapEntryCount, 3u);
-    EXPECT_EQ(sized.info.dataSize, 12u);
-    for (uint32_t i = 0; i < 3; ++i)
+class ComputeSpecialisationTable : public ::testing::TestWithParam<SpecialisationCase>
+{
+};
+
+// The work-group size is constants 1 to 3 (none when x is 0); the shader's own constants follow from 4.
+TEST_P(ComputeSpecialisationTable, SizeAndOwnConstantsBecomeTheirIds)
+{
+    const SpecialisationCase& c = GetParam();
+    vkpipeline::ComputeSpecialisation made{};
+    const bool specialised = vkpipeline::computeSpecialisation(
+        c.x, c.y, c.z, c.constants.data(), static_cast<uint32_t>(c.constants.size()), made);
+    ASSERT_EQ(specialised, !c.expected.empty());
+    if (!specialised)
+        return;
+    ASSERT_EQ(made.info.mapEntryCount, c.expected.size());
+    EXPECT_EQ(made.info.dataSize, 4 * c.expected.size());
+    const auto* data = static_cast<const uint8_t*>(made.info.pData);
+    for (uint32_t i = 0; i < made.info.mapEntryCount; ++i)
     {
-        EXPECT_EQ(sized.info.pMapEntries[i].constantID, i + 1);
-        EXPECT_EQ(sized.info.pMapEntries[i].offset, 4 * i);
-        EXPECT_EQ(sized.info.pMapEntries[i].size, 4u);
+        const VkSpecializationMapEntry& entry = made.info.pMapEntries[i];
+        EXPECT_EQ(entry.constantID, c.expected[i].first);
+        EXPECT_EQ(entry.size, 4u);
+        ASSERT_LE(entry.offset + 4, made.info.dataSize);
+        uint32_t value = 0;
+        std::memcpy(&value, data + entry.offset, 4);
+        EXPECT_EQ(value, c.expected[i].second) << "constant " << entry.constantID;
     }
-    const auto* data = static_cast<const uint32_t*>(sized.info.pData);
-    EXPECT_EQ(data[0], 64u);
-    EXPECT_EQ(data[1], 2u);
-    EXPECT_EQ(data[2], 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComputeSpecialisationTable,
+    ::testing::Values(SpecialisationCase{0, 4, 4, {}, {}},
+                      SpecialisationCase{64, 2, 1, {}, {{1, 64}, {2, 2}, {3, 1}}},
+                      SpecialisationCase{
+                          64, 1, 1, {1000, 600}, {{1, 64}, {2, 1}, {3, 1}, {4, 1000}, {5, 600}}},
+                      SpecialisationCase{0, 0, 0, {7}, {{4, 7}}}));
 
 } // namespace
