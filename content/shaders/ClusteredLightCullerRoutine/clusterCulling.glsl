@@ -1,10 +1,13 @@
 // One invocation per cluster: the spheres of the visible point and spot lights (view space) that
 // reach into the cluster's tile between the near and far planes, written as light record indices.
-// The work-group size comes from specialisation constants 1, 2 and 3.
+// The work-group size comes from specialisation constants 1, 2 and 3, the render size (which places
+// the tiles; the last of a row or column is partial) from 4 and 5.
 
 #include "common/lightClusters.glsl"
 
 layout(local_size_x_id = 1, local_size_y_id = 2, local_size_z_id = 3) in;
+layout(constant_id = 4) const uint renderWidth = 1u;
+layout(constant_id = 5) const uint renderHeight = 1u;
 
 layout(set = 0, binding = 0) uniform Technique
 {
@@ -61,7 +64,7 @@ void main()
     if (cluster >= grid.x * grid.y * grid.z)
         return;
     uvec2 tile = uvec2(cluster % grid.x, (cluster / grid.x) % grid.y);
-    vec2 size = vec2(header.gridSize.w, header.clusterStrides.w);
+    vec2 size = vec2(float(renderWidth), float(renderHeight));
     // The tile's edges in clip space (y grows downwards, as the rendered image's rows).
     vec2 low = vec2(tile * CLUSTER_TILE_SIZE) / size * 2.0 - 1.0;
     vec2 high = min(vec2((tile + 1u) * CLUSTER_TILE_SIZE), size) / size * 2.0 - 1.0;

@@ -12,7 +12,7 @@ struct LightCluster
 };
 
 // The light header (64 bytes): visible counts without shadow of kinds 0, 2, 1; the same with shadow;
-// the grid size in clusters with the render width; the cluster strides with the render height.
+// the grid size in clusters (X, Y, 1, 0); the cluster strides (1, X, X x Y, 0).
 #define LIGHT_HEADER_MEMBERS \
     uvec4 visibleCounts;     \
     uvec4 shadowedCounts;    \

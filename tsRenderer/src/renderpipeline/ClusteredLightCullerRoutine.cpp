@@ -115,9 +115,10 @@ void ClusteredLightCullerRoutine::init(const RoutineInitContext& context)
     stage = context.stage;
     const uint32_t x = (context.width - 1 + TileSize) / TileSize;
     const uint32_t y = (context.height - 1 + TileSize) / TileSize;
-    // The spare words carry the render size the culling test needs to place the tiles.
-    const uint32_t words[8] = {x, y, 1, context.width, 1, x, x * y, context.height};
+    const uint32_t words[8] = {x, y, 1, 0, 1, x, x * y, 0};
     std::copy(words, words + 8, header.words + 8);
+    renderSize[0] = context.width;
+    renderSize[1] = context.height;
 
     // Every chain's shaders read the lights from storage buffers (one layout for all chains); the
     // uniform usage of the 256-light form is kept beside it.
@@ -192,8 +193,9 @@ void ClusteredLightCullerRoutine::createPipeline()
 {
     ts::DescriptorSetAllocator& allocator = renderer->getRegistry()->getAllocator();
     gfx::DescriptorSetLayout* layout = allocator.getLayoutPool(effect->getDescriptorSetLayoutId(0))->getLayout();
-    pipeline = gfx::createComputePipeline(computePass, effect->getShader(gfx::ShaderStage::Compute)->getModule(),
-                                          &layout, 1, workGroupSize[0], workGroupSize[1], workGroupSize[2]);
+    pipeline = gfx::createComputePipeline(
+        computePass, effect->getShader(gfx::ShaderStage::Compute)->getModule(), &layout, 1, workGroupSize[0],
+        workGroupSize[1], workGroupSize[2], renderSize, 2);
 }
 
 void ClusteredLightCullerRoutine::setWorkGroupSize(uint32_t x, uint32_t y, uint32_t z)

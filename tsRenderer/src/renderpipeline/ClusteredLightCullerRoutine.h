@@ -5,7 +5,7 @@
 // picks the lights that can touch the view; execute uploads them and dispatches one invocation per
 // cluster. The cluster buffer is the routine's output (LightData); the light buffers are shared as
 // "SinkSharedCommonLightData" for the lit routines. The work-group size is a specialisation of the
-// compute pipeline, tunable between frames.
+// compute pipeline, tunable between frames; the render size, which places the tiles, is one too.
 
 #include "renderpipeline/LightClusterGrid.h"
 #include "renderpipeline/RenderRoutine.h"
@@ -20,7 +20,7 @@ class Effect;
 }
 
 // GPU, 64 bytes: visible counts without shadow (kinds 0, 2, 1, then 0), with shadow (the same), the
-// cluster grid size (X, Y, Z, render width) and the cluster index strides (1, X, X x Y, render height).
+// cluster grid size (X, Y, Z, 0) and the cluster index strides (1, X, X x Y, 0).
 struct LightHeader
 {
     uint32_t words[16] = {};
@@ -126,6 +126,8 @@ class ClusteredLightCullerRoutine : public RenderRoutine
     Renderer* renderer = nullptr;
     uint64_t maxLights;
     uint32_t workGroupSize[3] = {64, 1, 1};
+    // Width and height: specialisation constants 4 and 5 of the compute pipeline.
+    uint32_t renderSize[2] = {};
     LightHeader header;
     LightUpload upload;
     CommonLightData published;

@@ -140,7 +140,7 @@ TEST_P(ClusterGridTable, TilesCoverTheImageAndOneInvocationServesEachCluster)
     ASSERT_NE(clusters, nullptr);
     EXPECT_EQ(clusters->producer->resourceOutputs[0].size, uint64_t(c.tilesX) * c.tilesY * 1056);
     frame();
-    const uint32_t grid[8] = {c.tilesX, c.tilesY, 1, c.width, 1, c.tilesX, c.tilesX * c.tilesY, c.height};
+    const uint32_t grid[8] = {c.tilesX, c.tilesY, 1, 0, 1, c.tilesX, c.tilesX * c.tilesY, 0};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(headerWord(8 + i), grid[i]) << "header word " << 8 + i;
 }
@@ -297,6 +297,12 @@ TEST_F(LightCullingTest, ANewWorkGroupSizeRemakesThePipelineAndReleasesTheOldOne
     culler->setWorkGroupSize(16, 1, 1);
     EXPECT_EQ(backend.countCalls("createComputePipeline"), 1u);
     EXPECT_EQ(backend.liveCount(gfxtest::ObjectKind::ComputePipeline), 2u) << "the old one kept for now";
+    // Each pipeline places the tiles by the render size, its constants 4 and 5.
+    gfx::Attachment* clusters = culler->getOutputConnection({ConnectionSemantic::LightData, 0});
+    ASSERT_NE(clusters, nullptr);
+    for (const gfx::ComputePipeline* made :
+         static_cast<gfxtest::RecordingComputePass*>(clusters->producer)->pipelines)
+        EXPECT_EQ(made->constants, (std::vector<uint32_t>{1000, 600}));
     const FrameConstants view = cameraAtOrigin();
     for (uint64_t frame = 0; frame < 4; ++frame)
     {
