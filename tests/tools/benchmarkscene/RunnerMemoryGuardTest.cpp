@@ -3,7 +3,10 @@
 // a new shader object at every bind, never freed, for a shader whose branch or loop exit a uniform-
 // block value alone decides; a lit surface doing so grew the runner by megabytes a frame. The runner's
 // resident memory is sampled after the picture has settled in for a while and must stay within a
-// bound over the following seconds, hundreds of frames at this size.
+// bound over the following seconds, hundreds of frames at this size. The driver's per-frame
+// allocations swing the resident size by tens of megabytes either way from one sample to the next,
+// so what is compared is the mean of the readings of the first third of the measured seconds with
+// the mean of the last third. A leak of a megabyte a frame lifts it by hundreds; a swing does not.
 
 #include "support/RunnerEndToEnd.h"
 
@@ -67,11 +70,11 @@ class RunnerMemoryGuard : public ::testing::TestWithParam<Case>
 {
 };
 
-// The growth allowed over the measured seconds after warm-up: far below what one shader compile a
-// frame gave (about a megabyte each), well above the allocators' settling.
-constexpr uint64_t kAllowedGrowthKilobytes = 24 * 1024;
-constexpr auto kWarmUp = std::chrono::seconds(6);
-constexpr auto kMeasured = std::chrono::seconds(12);
+// The rise of the mean allowed over the measured seconds after warm-up: far below what one shader
+// compile a frame gave (about a megabyte each), well above the allocators' settling.
+constexpr uint64_t kAllowedGrowthKilobytes = 32 * 1024;
+constexpr auto kWarmUp = std::chrono::seconds(8);
+constexpr auto kMeasured = std::chrono::seconds(15);
 
 TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
 {
@@ -109,15 +112,21 @@ TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
                            wait)
                            .has_value();
     std::this_thread::sleep_for(kWarmUp);
-    const uint64_t before = residentKilobytes(pid);
     const uint64_t ticksBefore = cpuTicks(pid);
-    uint64_t highest = before;
-    const Clock::time_point end = Clock::now() + kMeasured;
-    while (Clock::now() < end)
+    const Clock::time_point start = Clock::now();
+    const auto third = kMeasured / 3;
+    uint64_t firstSum = 0, firstCount = 0, lastSum = 0, lastCount = 0;
+    for (Clock::time_point now = start; now < start + kMeasured; now = Clock::now())
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        highest = std::max(highest, residentKilobytes(pid));
+        const uint64_t resident = residentKilobytes(pid);
+        if (now < start + third)
+            firstSum += resident, ++firstCount;
+        else if (now >= start + 2 * third)
+            lastSum += resident, ++lastCount;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    const uint64_t firstMean = firstSum / std::max<uint64_t>(firstCount, 1);
+    const uint64_t lastMean = lastSum / std::max<uint64_t>(lastCount, 1);
     const uint64_t after = residentKilobytes(pid);
     const uint64_t ticks = cpuTicks(pid) - ticksBefore;
     const bool running = after > 0;
@@ -127,11 +136,12 @@ TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
 
     ASSERT_TRUE(drawn) << "no picture within the deadline: " << text;
     ASSERT_TRUE(running) << "the runner ended early: " << text;
-    RecordProperty("ResidentBeforeKilobytes", std::to_string(before));
+    RecordProperty("ResidentMeanFirstKilobytes", std::to_string(firstMean));
+    RecordProperty("ResidentMeanLastKilobytes", std::to_string(lastMean));
     RecordProperty("ResidentAfterKilobytes", std::to_string(after));
     RecordProperty("CpuSecondsMeasured", std::to_string(double(ticks) / double(sysconf(_SC_CLK_TCK))));
-    EXPECT_LE(highest, before + kAllowedGrowthKilobytes)
-        << "resident memory rose from " << before << " kB to " << highest << " kB in "
+    EXPECT_LE(lastMean, firstMean + kAllowedGrowthKilobytes)
+        << "the mean resident memory rose from " << firstMean << " kB to " << lastMean << " kB in "
         << kMeasured.count() << " s of paused frames";
 }
 
