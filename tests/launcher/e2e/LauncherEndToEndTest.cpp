@@ -4,6 +4,7 @@
 
 #include "tests/launcher/e2e/LauncherSession.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace e2e
@@ -138,6 +139,9 @@ TEST(LauncherEndToEnd, ACustomRunShowsItsScoreAndGraphAndItsHistoryRowDeletesIts
 
     // Custom test at the resolution the drop-down shows (1280x720) and medium quality (the low-end
     // chain, which draws the scene fast enough on a software device); the window blocks while it runs.
+    // The runner's own config file in its folder renders the 1280x720 window's frames at 160x90: what
+    // the launcher asks and shows is the same, and the run takes a quarter of the time on lavapipe.
+    std::ofstream(session.folder() / "config") << "RenderResolution 160x90\n";
     session.click(850, 187);
     session.waitFor([](const Screenshot& s) { return shows(s, "custom_on", 702, 150); });
     session.click(755, 550);
