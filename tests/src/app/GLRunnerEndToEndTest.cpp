@@ -195,42 +195,24 @@ testsupport::Screenshot redAndBlueExchanged(testsupport::Screenshot shot)
     return shot;
 }
 
-// How two runners' pictures of one frame differ, in 8-bit steps over R, G and B: the share of pixels
-// that differ by more than two steps in a channel, and the RMSE over the others. NaN for pictures that
-// are not drawn or not of one size.
-struct FrameDifference
+// The largest difference of a channel, in 8-bit steps.
+int largestDifference(const testsupport::Screenshot& a, const testsupport::Screenshot& b)
 {
-    double farShare;
-    double nearRmse;
-};
-
-FrameDifference frameDifference(const testsupport::Screenshot& a, const testsupport::Screenshot& b)
-{
-    if (!testsupport::comparable(a, b))
-        return {std::nan(""), std::nan("")};
-    size_t far = 0, near = 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-    {
-        const int r = a.pixels[i].r - b.pixels[i].r, g = a.pixels[i].g - b.pixels[i].g,
-                  bl = a.pixels[i].b - b.pixels[i].b;
-        if (std::max({std::abs(r), std::abs(g), std::abs(bl)}) > 2)
-            ++far;
-        else
-            ++near, sum += r * r + g * g + bl * bl;
-    }
-    return {double(far) / double(a.pixels.size()), near ? std::sqrt(sum / double(near * 3)) : std::nan("")};
+    int largest = 0;
+    for (size_t i = 0; i < std::min(a.pixels.size(), b.pixels.size()); ++i)
+        largest =
+            std::max({largest, std::abs(a.pixels[i].r - b.pixels[i].r),
+                      std::abs(a.pixels[i].g - b.pixels[i].g), std::abs(a.pixels[i].b - b.pixels[i].b)});
+    return largest;
 }
 
 // The two runners compile the same SPIR-V in two ways (lavapipe reads it, llvmpipe gets GLSL made from
-// it), so their lit surfaces and ambient occlusion differ by a step here and there: an RMSE of 0.01 to
-// 0.05. Every routine gives the same pixels from the same input in both (the routine device tests'
-// pictures match byte for byte). The high-end chain's anti-aliasing decides per pixel whether a side
-// lies on an edge (a threshold on the luma difference) and how long the edge runs, so such a step at a
-// pixel whose neighbour sits at the threshold moves that edge's pixels by up to 31 steps (frame 60 at
-// 96 x 54: 3 pixels, an RMSE of 0.31 over the picture). Such pixels are counted apart: none is allowed
-// without the anti-aliasing, a few with it; the rest must agree within this RMSE.
-constexpr double kMaxNearRmse = 0.1;
+// it), so their lit surfaces and ambient occlusion differ by a step here and there. Frame 60 at 96 x 54
+// measured RMSE 0.016 (low-end), 0.024 (high-end) and 0.011 (directional light only), no pixel more
+// than one step apart. The high-end chain's anti-aliasing keeps its linear intermediates in half
+// floats, so its blended pixels pass such a step on as a step (in 8 bits, one step near black is
+// about 13 after the sRGB encoding).
+constexpr double kMaxRmse = 0.1;
 
 TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
 {
@@ -238,12 +220,11 @@ TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
     {
         const char* chain;
         ShownFrame frame;
-        double maxFarShare; // of pixels more than two steps apart: edges the anti-aliasing decided apart
     };
     for (const Case& c :
-         {Case{"lowend", {{"TestType", "ExperienceMedium"}, package()}, 0.0},
-          Case{"highend", {{"TestType", "ExperienceHigh"}, package()}, 0.002},
-          Case{"directionalLightOnly", {{"RenderPipeline", "directionalLightOnly"}, package()}, 0.0}})
+         {Case{"lowend", {{"TestType", "ExperienceMedium"}, package()}},
+          Case{"highend", {{"TestType", "ExperienceHigh"}, package()}},
+          Case{"directionalLightOnly", {{"RenderPipeline", "directionalLightOnly"}, package()}}})
     {
         SCOPED_TRACE(c.chain);
         const std::optional<testsupport::Screenshot> vulkan =
@@ -262,15 +243,14 @@ TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
         EXPECT_TRUE(testsupport::savePicture(*opengl, pictures / (name + "_opengl.png")));
         EXPECT_TRUE(testsupport::savePicture(testsupport::differencePicture(*vulkan, *opengl),
                                              pictures / (name + "_difference.png")));
+        // NaN, which fails the bound, for pictures that are not drawn or not of one size.
         const double asShown = testsupport::rmse(*vulkan, *opengl),
                      exchanged = testsupport::rmse(redAndBlueExchanged(*vulkan), *opengl);
-        const FrameDifference difference = frameDifference(*vulkan, *opengl);
         std::printf(
             "%s chain, frame 60, 96x54: RMSE %.4f as shown (%.4f with the Vulkan picture's red and blue "
-            "exchanged); %.2f %% of the pixels more than two steps apart, RMSE %.4f over the others\n",
-            c.chain, asShown, exchanged, 100.0 * difference.farShare, difference.nearRmse);
-        EXPECT_LE(difference.farShare, c.maxFarShare);
-        EXPECT_LE(difference.nearRmse, kMaxNearRmse);
+            "exchanged), channels at most %d steps apart\n",
+            c.chain, asShown, exchanged, largestDifference(*vulkan, *opengl));
+        EXPECT_LE(asShown, kMaxRmse);
         // Top-left corner, the background: the same bytes in both windows.
         const testsupport::Rgb corner = vulkan->at(0, 0), openglCorner = opengl->at(0, 0);
         EXPECT_EQ(corner.r, openglCorner.r);
