@@ -178,6 +178,7 @@ void ShadowCascades::configure(uint32_t count, const CascadeSplit* splitPairs, c
     lightClipMatrices.assign(count, Mat4{});
     lightViews.assign(count, Mat4{});
     lightProjections.assign(count, Mat4{});
+    casterCullMatrices.assign(count, Mat4{});
 }
 
 void ShadowCascades::update(const Mat4& cameraView, const Mat4& cameraProjection)
@@ -207,6 +208,20 @@ void ShadowCascades::update(const Mat4& cameraView, const Mat4& cameraProjection
             const float grid[3] = {texel.width, texel.height, 0.0f};
             snapToTexelGrid(min, max, grid);
         }
+        // Pixels pick their cascade by distances from the shadow range, the slice by the same
+        // fractions of the light-space depth: two texels of margin hold the rounding between the
+        // two and the texel a pixel's lookup rounds to.
+        float casterMin[3], casterMax[3];
+        cascade.getBounds(false, casterMin, casterMax);
+        const float margin[3] = {2.0f * texel.width, 2.0f * texel.height,
+                                 2.0f * std::max(texel.width, texel.height)};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            casterMin[axis] -= margin[axis];
+            casterMax[axis] += margin[axis];
+        }
+        casterMax[2] = max[2];
+        casterCullMatrices[i] = math::multiply(math::orthographic(casterMin, casterMax), lightView);
         const Mat4 projection = math::multiply(ts::clipSpaceCorrection(), math::orthographic(min, max));
         lightClipMatrices[i] = math::multiply(projection, lightView);
         shadowMatrices[i] = math::multiply(ts::clipToTextureBias(), lightClipMatrices[i]);

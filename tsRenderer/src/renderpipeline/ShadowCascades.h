@@ -83,6 +83,11 @@ class ShadowCascades
     std::vector<Mat4> lightClipMatrices; // world to the cascade's clip space
     std::vector<Mat4> lightViews;
     std::vector<Mat4> lightProjections; // with the clip-space correction
+    // World to the clip space (depth -1..1, for Frustum::extract) of the light-space box that can
+    // shadow the cascade's slice of the view: the slice's tight x and y bounds and everything from
+    // its far side up to the box's side towards the light. A caster outside it writes no texel a
+    // pixel of the slice reads, however large the stabilised box is.
+    std::vector<Mat4> casterCullMatrices;
     float maxShadowDistance = 500.0f;
     float cascadeOverlap = 0.001f;
     float depthExtension = 100.0f; // towards the light, for casters between it and the cascade

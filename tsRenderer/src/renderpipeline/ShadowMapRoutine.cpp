@@ -171,7 +171,7 @@ void ShadowMapRoutine::update(const ViewList& views)
     for (uint32_t i = 0; i < getCascadeCount(); ++i)
     {
         Cascade& cascade = cascadeTargets[i];
-        cascade.frustum.extract(cascades.lightClipMatrices[i]);
+        cascade.frustum.extract(cascades.casterCullMatrices[i]);
         auto* slice = static_cast<uint8_t*>(gfx::getFrameData(registry->getDevice(), cascade.techniqueBuffer.buffer));
         pendingJobs.push_back(jobPool.enqueue([this, i, slice] { writeCascadeJob(i, slice); }));
     }

@@ -1,9 +1,11 @@
 // The cascade geometry of the directional shadow maps: split fractions, the shadow range, the texel
 // snapping and the fitted light-space boxes, checked against values worked out by hand and against
 // the property that matters to the picture: every corner of a cascade's part of the view lands
-// inside that cascade's shadow map.
+// inside that cascade's shadow map, and inside the box its casters are culled by.
 
 #include "renderpipeline/ShadowCascades.h"
+
+#include "Frustum.h"
 #include "scene/ClipSpaceCorrection.h"
 #include "scene/SceneMath.h"
 
@@ -257,6 +259,89 @@ TEST(ShadowCascadesTest, OnlyLaterCascadesOverlapTheOneBefore)
     };
     EXPECT_NEAR(nearSide(0), 1.0f, 1e-3f);
     EXPECT_NEAR(nearSide(1), 1.0f + cascades.splitDistances[1].nearDistance - 2.0f, 1e-3f);
+}
+
+// A caster is drawn into a cascade when its sphere meets the box that can shadow the cascade's slice
+// of the view: every point of the slice is inside it, and so is everything above the slice up to
+// the depth extension. The stabilised box (the light clip space) is larger: behind the camera, beside
+// and below the slice, and, read as a -1..1 depth, a whole box depth beyond its side towards the
+// light. Camera at the origin looking down -z (the first cascade's slice is 0.5 to about 11.6 in
+// front of it, y within about +-6.3), light straight down.
+struct CasterCase
+{
+    const char* what;
+    float sphere[4];
+    bool drawn;
+    bool inLightClipSpace; // what the planes of the device's light clip space say
+};
+
+class CasterCullTable : public ::testing::TestWithParam<CasterCase>
+{
+};
+
+TEST_P(CasterCullTable, DrawsWhatCanShadowTheSlice)
+{
+    const CasterCase& c = GetParam();
+    ShadowCascades cascades = threeCascades(60.0f, true);
+    cascades.lightDirection[0] = 0.0f, cascades.lightDirection[1] = -1.0f, cascades.lightDirection[2] = 0.0f;
+    cascades.update(Mat4{}, projection(0.5f, 100.0f));
+    Frustum casters, lightClip;
+    casters.extract(cascades.casterCullMatrices[0]);
+    // The light clip space as the devices have it (y turned over, depth 0..1; the tests' own
+    // correction is the identity).
+    const Mat4 deviceCorrection{{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f, 1}};
+    lightClip.extract(
+        math::multiply(deviceCorrection, math::multiply(math::inverse(ts::clipSpaceCorrection()),
+                                                        cascades.lightClipMatrices[0])));
+    EXPECT_EQ(casters.intersectsSphere(c.sphere), c.drawn) << c.what;
+    EXPECT_EQ(lightClip.intersectsSphere(c.sphere), c.inLightClipSpace) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spheres, CasterCullTable,
+    ::testing::Values(CasterCase{"in the slice", {0.0f, 0.0f, -6.0f, 0.5f}, true, true},
+                      CasterCase{
+                          "above the slice, inside the extension", {0.0f, 50.0f, -6.0f, 0.5f}, true, true},
+                      CasterCase{"straddling the near side", {0.0f, 0.0f, 0.0f, 0.6f}, true, true},
+                      CasterCase{"just clear of the near side", {0.0f, 0.0f, 0.0f, 0.4f}, false, true},
+                      CasterCase{"behind the camera", {0.0f, 0.0f, 4.0f, 0.5f}, false, true},
+                      CasterCase{"beside the slice", {13.0f, 0.0f, -6.0f, 0.5f}, false, true},
+                      CasterCase{"below the slice", {0.0f, -9.0f, -6.0f, 0.5f}, false, true},
+                      CasterCase{"beyond the extension", {0.0f, 150.0f, -6.0f, 0.5f}, false, true},
+                      CasterCase{"beyond the light clip space", {0.0f, 300.0f, -6.0f, 0.5f}, false, false}));
+
+// Whatever the camera and the light, every point of each cascade's slice is inside the box its
+// casters are culled by, so no caster that shadows a pixel of the slice is left out.
+TEST(ShadowCascadesTest, CasterBoxHoldsEveryPointOfTheSlice)
+{
+    const float suns[3][3] = {{-0.4f, -0.8f, -0.45f}, {0.9f, -0.2f, 0.1f}, {0.0f, -1.0f, 0.0f}};
+    for (const auto& sun : suns)
+        for (float turnAngle : {0.0f, 0.3f, 2.0f})
+        {
+            ShadowCascades cascades = threeCascades(60.0f, true);
+            const float length = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
+            for (int i = 0; i < 3; ++i)
+                cascades.lightDirection[i] = sun[i] / length;
+            const Quaternion turn{std::sin(turnAngle) * 0.6f, std::sin(turnAngle) * 0.8f, 0.0f,
+                                  std::cos(turnAngle)};
+            Mat4 world = math::matrixFromQuat(turn);
+            world.m[12] = 3.0f, world.m[13] = 2.0f, world.m[14] = 10.0f;
+            const Mat4 view = math::inverse(world);
+            const Mat4 proj = projection(0.5f, 100.0f);
+            cascades.update(view, proj);
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                Frustum casters;
+                casters.extract(cascades.casterCullMatrices[i]);
+                const FrustumCorners slice = viewSlice(view, proj, cascades.splitDistances[i].nearDistance,
+                                                       cascades.splitDistances[i].farDistance);
+                for (const auto& p : slice.points)
+                {
+                    const float point[4] = {p[0], p[1], p[2], 0.0f};
+                    EXPECT_TRUE(casters.intersectsSphere(point)) << "cascade " << i << " turn " << turnAngle;
+                }
+            }
+        }
 }
 
 } // namespace
