@@ -208,10 +208,8 @@ int largestDifference(const testsupport::Screenshot& a, const testsupport::Scree
 
 // The two runners compile the same SPIR-V in two ways (lavapipe reads it, llvmpipe gets GLSL made from
 // it), so their lit surfaces and ambient occlusion differ by a step here and there. Frame 60 at 96 x 54
-// measured RMSE 0.016 (low-end), 0.024 (high-end) and 0.011 (directional light only), no pixel more
-// than one step apart. The high-end chain's anti-aliasing keeps its linear intermediates in half
-// floats, so its blended pixels pass such a step on as a step (in 8 bits, one step near black is
-// about 13 after the sRGB encoding).
+// measured RMSE 0.016 (low-end), 0.023 (high-end) and 0.011 (directional light only), no pixel more
+// than one step apart.
 constexpr double kMaxRmse = 0.1;
 
 TEST_F(GLRunnerEndToEnd, BothRunnersShowTheSameTimelineFrame)
