@@ -89,14 +89,14 @@ inline LitPictureFigures litPictureFigures(const Screenshot& shot)
     return figures;
 }
 
-// The bounds, with the figures measured on the benchmark packages at timeline frame 2100, 96 x 54, each
-// package with each chain on lavapipe (lowest and highest of the six pictures): lit 0.927 to 1.000
-// (the directional-light-only chain draws the street darkest), sunlit ground 0.221 to 0.512 and
-// shadowed ground 0.238 to 0.606 (the high package's depth of field blurs its high-end and
-// directional-light-only pictures at this size, which moves both), garbage 0 in all, top colour
-// 0.084 to 0.367. The bounds leave a wide margin; a broken picture misses them by far: black is lit 0,
-// a sky over black has no sunlit ground, ground lit all over no shadowed ground, undefined targets
-// tens of percent of garbage.
+// The bounds, with the figures measured at timeline frame 2100, 96 x 54, lowest to highest over ten
+// pictures: each BC7 package with each chain on lavapipe, and high_etc2 and mobile_astc each with the
+// two chains not its own on llvmpipe. Lit 0.913 to 1.000 (the directional-light-only chain draws the
+// streets darkest), sunlit ground 0.221 to 0.512 and shadowed ground 0.238 to 0.699 (the high package's
+// depth of field blurs its high-end and, on lavapipe, directional-light-only pictures at this size,
+// which moves both), garbage 0 in all, top colour 0.084 to 0.367. The bounds leave a wide margin; a
+// broken picture misses them by far: black is lit 0, a sky over nothing (lit surfaces refused) has no
+// shadowed ground, nor has ground lit all over, and undefined targets give tens of percent of garbage.
 struct LitPictureBounds
 {
     double minLitShare = 0.8;

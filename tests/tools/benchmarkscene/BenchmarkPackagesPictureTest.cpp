@@ -1,8 +1,9 @@
-// Every benchmark package, drawn by every chain, shows the plaza lit and shadowed: the Vulkan runner on
-// lavapipe (which samples BC7 only) pauses at timeline frame 2100, where the sun lies on part of the
-// plaza and the buildings shade the rest, at 96 x 54; the settled picture is read from its window and
-// held to the figures of support/LitPicture.h. The pictures are kept under the build folder
-// (tests/benchmark-packages) to look at.
+// Every benchmark package, drawn by every chain, shows the plaza lit and shadowed: the runner pauses at
+// timeline frame 2100, where the sun lies on part of the plaza and the buildings shade the rest, at
+// 96 x 54; the settled picture is read from its window and held to the bounds of support/LitPicture.h.
+// The BC7 packages are drawn by the Vulkan runner on lavapipe (which samples BC7 only) with each chain,
+// an ETC2 and an ASTC one by the OpenGL runner on llvmpipe with the chains not their own. The pictures are
+// kept under the build folder (tests/benchmark-packages) to look at.
 
 #include "support/LitPicture.h"
 #include "support/RunnerEndToEnd.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 struct Case
 {
     const char* name;
+    const RunnerProgram* runner;
     const char* package; // under assets/vzp
     const char* pipeline;
 };
@@ -48,10 +50,13 @@ TEST_P(BenchmarkPackagesPicture, ShowsThePlazaLitAndShadowed)
     const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(output, 0);
     const std::string packages = std::string(std::getenv("CORVANE_BIN_DIR")) + "/assets/vzp/";
+    // With MESA_DEBUG set, Mesa writes each OpenGL error the runner makes to its output ("Mesa: ...").
+    std::vector<std::string> environment = display.environment();
+    environment.push_back("MESA_DEBUG=1");
     const pid_t pid =
-        startChild({binaryFile(kVulkanRunner.name), "Resolution", "96x54", "FilePath", packages + c.package,
+        startChild({binaryFile(c.runner->name), "Resolution", "96x54", "FilePath", packages + c.package,
                     "RenderPipeline", c.pipeline, "InitialFrame", "2100", "Paused", "true"},
-                   display.environment(), output, output);
+                   environment, output, output);
     close(output);
     ASSERT_GT(pid, 0);
 
@@ -64,7 +69,7 @@ TEST_P(BenchmarkPackagesPicture, ShowsThePlazaLitAndShadowed)
     const std::optional<Screenshot> shot = waitForPicture(
         [&]
         {
-            return captureWindow(findWindow(kVulkanRunner.windowTitle, display.environment(), folder.path()),
+            return captureWindow(findWindow(c.runner->windowTitle, display.environment(), folder.path()),
                                  display.environment(), folder.path());
         },
         wait);
@@ -73,6 +78,7 @@ TEST_P(BenchmarkPackagesPicture, ShowsThePlazaLitAndShadowed)
     const std::string text = readTextFile(log);
     ASSERT_TRUE(shot) << "no drawn picture that held still within the deadline: " << text;
     EXPECT_EQ(text.find("[ERROR]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Mesa: "), std::string::npos) << text;
     EXPECT_TRUE(savePicture(*shot, fs::path(CORVANE_BINARY_DIR) / "tests" / "benchmark-packages" /
                                        (std::string(c.name) + ".png")));
 
@@ -85,12 +91,19 @@ TEST_P(BenchmarkPackagesPicture, ShowsThePlazaLitAndShadowed)
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, BenchmarkPackagesPicture,
-    ::testing::Values(Case{"HighHighEnd", "high_bc7.vzp", "highend"},
-                      Case{"HighLowEnd", "high_bc7.vzp", "lowend"},
-                      Case{"HighDirectionalLightOnly", "high_bc7.vzp", "directionalLightOnly"},
-                      Case{"MobileHighEnd", "mobile_bc7.vzp", "highend"},
-                      Case{"MobileLowEnd", "mobile_bc7.vzp", "lowend"},
-                      Case{"MobileDirectionalLightOnly", "mobile_bc7.vzp", "directionalLightOnly"}),
+    ::testing::Values(
+        Case{"HighHighEnd", &kVulkanRunner, "high_bc7.vzp", "highend"},
+        Case{"HighLowEnd", &kVulkanRunner, "high_bc7.vzp", "lowend"},
+        Case{"HighDirectionalLightOnly", &kVulkanRunner, "high_bc7.vzp", "directionalLightOnly"},
+        Case{"MobileHighEnd", &kVulkanRunner, "mobile_bc7.vzp", "highend"},
+        Case{"MobileLowEnd", &kVulkanRunner, "mobile_bc7.vzp", "lowend"},
+        Case{"MobileDirectionalLightOnly", &kVulkanRunner, "mobile_bc7.vzp", "directionalLightOnly"},
+        // On llvmpipe each package with the chains not its own, the draws the shared lit effects made
+        // possible (the compressed formats differ only in their texture blocks).
+        Case{"HighEtc2LowEnd", &kOpenGLRunner, "high_etc2.vzp", "lowend"},
+        Case{"HighEtc2DirectionalLightOnly", &kOpenGLRunner, "high_etc2.vzp", "directionalLightOnly"},
+        Case{"MobileAstcHighEnd", &kOpenGLRunner, "mobile_astc.vzp", "highend"},
+        Case{"MobileAstcDirectionalLightOnly", &kOpenGLRunner, "mobile_astc.vzp", "directionalLightOnly"}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 } // namespace
