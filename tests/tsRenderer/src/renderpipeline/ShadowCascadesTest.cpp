@@ -275,6 +275,8 @@ struct CasterCase
     bool inLightClipSpace; // what the planes of the device's light clip space say
 };
 
+void PrintTo(const CasterCase& c, std::ostream* out) { *out << c.what; }
+
 class CasterCullTable : public ::testing::TestWithParam<CasterCase>
 {
 };
