@@ -124,6 +124,11 @@ struct GridCase
     uint32_t width, height, tilesX, tilesY, groupSize, groups;
 };
 
+void PrintTo(const GridCase& c, std::ostream* out)
+{
+    *out << c.width << "x" << c.height << " in groups of " << c.groupSize;
+}
+
 class ClusterGridTable : public LightCullingTest, public ::testing::WithParamInterface<GridCase>
 {
 };

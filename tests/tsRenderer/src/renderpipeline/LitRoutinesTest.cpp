@@ -82,6 +82,11 @@ struct OpaqueShape
     int secondarySlot, auxiliarySlot; // -1: none
 };
 
+void PrintTo(const OpaqueShape& c, std::ostream* out)
+{
+    *out << (c.auxiliary ? "auxiliary" : "no auxiliary") << ", " << (c.secondary ? "secondary" : "no secondary");
+}
+
 class OpaqueShapes : public LitRoutinesTest, public ::testing::WithParamInterface<OpaqueShape>
 {
 };

@@ -23,6 +23,8 @@ struct SplitCase
     std::vector<CascadeSplit> expected;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.count << " cascades"; }
+
 class CascadeSplitTable : public ::testing::TestWithParam<SplitCase>
 {
 };
@@ -55,6 +57,8 @@ struct SnapCase
     float min, max, texel;
     float snappedMin, snappedMax;
 };
+
+void PrintTo(const SnapCase& c, std::ostream* out) { *out << c.min << " to " << c.max << " by " << c.texel; }
 
 class TexelSnapTable : public ::testing::TestWithParam<SnapCase>
 {

@@ -65,6 +65,11 @@ struct SpecialisationCase
     std::vector<std::pair<uint32_t, uint32_t>> expected;
 };
 
+void PrintTo(const SpecialisationCase& c, std::ostream* out)
+{
+    *out << c.x << "x" << c.y << "x" << c.z << " and " << c.constants.size() << " constants";
+}
+
 class ComputeSpecialisationTable : public ::testing::TestWithParam<SpecialisationCase>
 {
 };
