@@ -126,6 +126,9 @@ void BenchmarkController::start(Application& app)
     else
         host->resume();
     host->configurePresenter(benchmarkMode, benchmarkTileCount);
+    // The first frame is drawn by this update: it gets the depth-of-field focus of the start frame's
+    // camera, as every later frame does, not the ranges the pipeline was left with.
+    host->updateBehaviours();
     host->update(0.0f, 0.0f);
     // Loops are counted from here, so a start frame past the end (which wraps at once) costs no loop.
     lastLoopCounter = host->getLoopCounter();

@@ -38,6 +38,8 @@ void SceneBenchmarkHost::seek(uint64_t frame)
 {
     if (scenario->timeline)
         scenario->timeline->seek(frame);
+    // The behaviours read world matrices before the next scene update: place the nodes at that frame.
+    scenario->root.updateTransform(Mat4{}, false);
 }
 
 void SceneBenchmarkHost::pause()

@@ -78,12 +78,13 @@ TEST_F(BenchmarkControllerTest, FirstFrameOnlySetsTheRunUp)
     ASSERT_EQ(host.updates.size(), 1u);
     EXPECT_EQ(host.updates[0].step, 0.0f);
     EXPECT_EQ(host.frame, 4u);
-    EXPECT_EQ(host.behaviourUpdates, 0);
+    // The first frame, drawn by that update, already has the behaviours' settings (the focus).
+    EXPECT_EQ(host.updates[0].behaviourUpdatesBefore, 1);
 
     EXPECT_TRUE(controller.update(application));
     EXPECT_FLOAT_EQ(host.updates.back().step, 1.0f / 60.0f);
     EXPECT_FLOAT_EQ(host.updates.back().time, 1.0f / 60.0f);
-    EXPECT_EQ(host.behaviourUpdates, 1);
+    EXPECT_EQ(host.updates.back().behaviourUpdatesBefore, 2);
 }
 
 TEST_F(BenchmarkControllerTest, EachLoopWritesOneFileWithItsTimedFrames)

@@ -29,7 +29,7 @@ class FakeBenchmarkHost : public BenchmarkHost
     void enableRoot() override { calls.push_back("enableRoot"); }
     void update(float time, float step) override
     {
-        updates.push_back({time, step});
+        updates.push_back({time, step, behaviourUpdates});
         if (paused || step == 0.0f)
             return;
         if (++frame == frameCount)
@@ -56,6 +56,7 @@ class FakeBenchmarkHost : public BenchmarkHost
     struct Update
     {
         float time, step;
+        int behaviourUpdatesBefore; // how often the behaviours had been updated when the scene was
     };
 
     uint64_t frameCount;

@@ -7,10 +7,14 @@
 #include "app/BenchmarkController.h"
 #include "app/ConfigVariableStore.h"
 #include "app/MainEntry.h"
+#include "renderpipeline/DepthOfFieldRoutine.h"
+#include "renderpipeline/RenderPipelineBase.h"
+#include "scene/CameraNode.h"
 #include "scene/Scenario.h"
 #include "support/WorkingFolder.h"
 
 #include "json/Json.h"
+#include <cmath>
 #include <filesystem>
 
 namespace
@@ -130,6 +134,54 @@ TEST_F(SceneRunnerEngineTest, ExperienceRunPlaysOneLoopWithoutProbesOrFiles)
     EXPECT_GT(frames, 2);
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_NE(entry.path().extension(), ".json") << entry.path();
+}
+
+TEST_F(SceneRunnerEngineTest, FirstFrameIsDrawnWithTheFocusOfItsStartFrame)
+{
+    // An eighth into the loop the test scene's camera is a unit higher than where it was loaded, so
+    // its distance to the focus node differs from the loaded one as well as from the preset's.
+    store().getString("RenderPipeline")->value = "highend";
+    store().getUInt("InitialFrame")->value = 15;
+    store().getBool("Paused")->value = true;
+    SceneRunnerEngine engine;
+    BenchmarkController controller;
+    engine.addStages(application, false);
+    application.addStage(&controller);
+    testing::internal::CaptureStdout();
+    const bool ready = engine.setUp(application, backend.device(), true);
+    std::string log;
+    if (ready)
+    {
+        controller.setHost(engine.getBenchmarkHost());
+        // One frame: the preset, then the controller's start, whose scene update draws it.
+        backend.beginFrame();
+        application.runStages();
+        backend.endFrame();
+    }
+    log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ready) << log;
+
+    auto* pipeline = dynamic_cast<RenderPipelineBase*>(application.getRenderPipeline());
+    ASSERT_NE(pipeline, nullptr);
+    auto* routine = dynamic_cast<DepthOfFieldRoutine*>(pipeline->findRoutine("DepthOfFieldRoutine"));
+    ASSERT_NE(routine, nullptr);
+    const SceneNode* focus = application.getScenario()->root.findChild("MainCamera_v2_Focus");
+    ASSERT_NE(focus, nullptr);
+    ASSERT_NE(currentCamera, nullptr);
+    const Vec3 camera = math::translationOf(currentCamera->getWorldMatrix());
+    const Vec3 target = math::translationOf(focus->getWorldMatrix());
+    const Vec3 offset{target.x - camera.x, target.y - camera.y, target.z - camera.z};
+    const float d = std::sqrt(math::dot(offset, offset));
+    EXPECT_NEAR(camera.y, 5.0f, 0.05f);
+
+    float nearRange[2], farRange[2];
+    routine->getNearRange(nearRange[0], nearRange[1]);
+    routine->getFarRange(farRange[0], farRange[1]);
+    EXPECT_NEAR(nearRange[0], d - 50.0f, 1e-3f);
+    EXPECT_NEAR(nearRange[1], d - 10.0f, 1e-3f);
+    EXPECT_NEAR(farRange[0], d + 10.0f, 1e-3f);
+    EXPECT_NEAR(farRange[1], d + 50.0f, 1e-3f);
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }
 
 } // namespace
