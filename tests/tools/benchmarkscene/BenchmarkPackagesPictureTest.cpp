@@ -2,12 +2,13 @@
 // timeline frame 2100, where the sun lies on part of the plaza and the buildings shade the rest, at
 // 96 x 54; the settled picture is read from its window and held to the bounds of support/LitPicture.h.
 // The BC7 packages are drawn by the Vulkan runner on lavapipe (which samples BC7 only) with each chain,
-// an ETC2 and an ASTC one by the OpenGL runner on llvmpipe with the chains not their own. The pictures are
-// kept under the build folder (tests/benchmark-packages) to look at.
+// and every package by the OpenGL runner on llvmpipe with each chain. The pictures are kept under the
+// build folder (tests/benchmark-packages) to look at.
 
 #include "support/LitPicture.h"
 #include "support/RunnerEndToEnd.h"
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -25,15 +27,48 @@ namespace fs = std::filesystem;
 
 struct Case
 {
-    const char* name;
+    std::string name;
     const RunnerProgram* runner;
-    const char* package; // under assets/vzp
-    const char* pipeline;
+    std::string package; // under assets/vzp
+    std::string pipeline;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+// Each package of the given texture formats with each chain, named e.g. "OpenGLMobileAstcLowEnd".
+std::vector<Case> packagesInEveryChain(const RunnerProgram& runner, const std::string& runnerName,
+                                       const std::vector<std::string>& formats)
+{
+    struct Named
+    {
+        std::string value;
+        std::string name;
+    };
+    const Named sizes[] = {{"high", "High"}, {"mobile", "Mobile"}};
+    const Named chains[] = {{"highend", "HighEnd"}, {"lowend", "LowEnd"},
+                            {"directionalLightOnly", "DirectionalLightOnly"}};
+    std::vector<Case> cases;
+    for (const Named& size : sizes)
+        for (const std::string& format : formats)
+            for (const Named& chain : chains)
+            {
+                std::string formatName = format;
+                formatName[0] = static_cast<char>(std::toupper(formatName[0]));
+                cases.push_back(Case{runnerName + size.name + formatName + chain.name, &runner,
+                                     size.value + "_" + format + ".vzp", chain.value});
+            }
+    return cases;
+}
+
+std::vector<Case> allCases()
+{
+    std::vector<Case> cases = packagesInEveryChain(kVulkanRunner, "Vulkan", {"bc7"});
+    const std::vector<Case> openGL = packagesInEveryChain(kOpenGLRunner, "OpenGL", {"bc7", "etc2", "astc"});
+    cases.insert(cases.end(), openGL.begin(), openGL.end());
+    return cases;
 }
 
 class BenchmarkPackagesPicture : public ::testing::TestWithParam<Case>
@@ -80,30 +115,16 @@ TEST_P(BenchmarkPackagesPicture, ShowsThePlazaLitAndShadowed)
     EXPECT_EQ(text.find("[ERROR]"), std::string::npos) << text;
     EXPECT_EQ(text.find("Mesa: "), std::string::npos) << text;
     EXPECT_TRUE(savePicture(*shot, fs::path(CORVANE_BINARY_DIR) / "tests" / "benchmark-packages" /
-                                       (std::string(c.name) + ".png")));
+                                       (c.name + ".png")));
 
     const LitPictureFigures figures = litPictureFigures(*shot);
     std::printf("%s: lit %.3f, sunlit ground %.3f, shadowed ground %.3f, garbage %.4f, top colour %.3f\n",
-                c.name, figures.litShare, figures.sunlitShare, figures.shadowedShare, figures.garbageShare,
+                c.name.c_str(), figures.litShare, figures.sunlitShare, figures.shadowedShare, figures.garbageShare,
                 figures.topColourShare);
     EXPECT_EQ(litAndShadowedFaults(figures), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Packages, BenchmarkPackagesPicture,
-    ::testing::Values(
-        Case{"HighHighEnd", &kVulkanRunner, "high_bc7.vzp", "highend"},
-        Case{"HighLowEnd", &kVulkanRunner, "high_bc7.vzp", "lowend"},
-        Case{"HighDirectionalLightOnly", &kVulkanRunner, "high_bc7.vzp", "directionalLightOnly"},
-        Case{"MobileHighEnd", &kVulkanRunner, "mobile_bc7.vzp", "highend"},
-        Case{"MobileLowEnd", &kVulkanRunner, "mobile_bc7.vzp", "lowend"},
-        Case{"MobileDirectionalLightOnly", &kVulkanRunner, "mobile_bc7.vzp", "directionalLightOnly"},
-        // On llvmpipe each package with the chains not its own, the draws the shared lit effects made
-        // possible (the compressed formats differ only in their texture blocks).
-        Case{"HighEtc2LowEnd", &kOpenGLRunner, "high_etc2.vzp", "lowend"},
-        Case{"HighEtc2DirectionalLightOnly", &kOpenGLRunner, "high_etc2.vzp", "directionalLightOnly"},
-        Case{"MobileAstcHighEnd", &kOpenGLRunner, "mobile_astc.vzp", "highend"},
-        Case{"MobileAstcDirectionalLightOnly", &kOpenGLRunner, "mobile_astc.vzp", "directionalLightOnly"}),
-    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Packages, BenchmarkPackagesPicture, ::testing::ValuesIn(allCases()),
+                         [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 } // namespace
