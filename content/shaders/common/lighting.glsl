@@ -49,13 +49,18 @@ layout(set = 0, binding = 5) uniform ShadowBlock
 
 layout(set = 0, binding = 6) uniform sampler2D shadowMaps[SHADOW_MAP_COUNT];
 
-float shadowMapDepth(uint map, vec2 at)
+// The depth shadow map `map` holds at `at`, `map` being one of the light's maps. Each of the light's
+// maps is read in its own turn of a loop, with the loop's index, which is the same for every pixel:
+// a software rasterizer runs each branch of a block of pixels under a mask, so picking the map among
+// constant slots read every slot at every pixel, where this reads only the maps the light has.
+float shadowMapDepth(uvec2 info, uint map, vec2 at)
 {
-    // Constant indices: the map is chosen per pixel.
-    for (int i = 0; i < SHADOW_MAP_COUNT; ++i)
-        if (uint(i) == map)
-            return texture(shadowMaps[i], at).r;
-    return 1.0;
+    float depth = 1.0;
+    uint end = min(info.x + info.y, uint(SHADOW_MAP_COUNT));
+    for (uint m = info.x; m < end; ++m)
+        if (m == map)
+            depth = texture(shadowMaps[m], at).r;
+    return depth;
 }
 
 // 1 where the light reaches the point, 0 where a caster nearer the light hides it; the cascade is
@@ -66,18 +71,23 @@ float shadowFactor(uvec2 info, vec3 worldPosition, float lightCosine)
     float cosine = clamp(lightCosine, 0.05, 1.0);
     float bias = shadow.shadowParameters.x + shadow.shadowParameters.z * sqrt(1.0 - cosine * cosine) / cosine;
     float distance = -(technique.view * vec4(worldPosition, 1.0)).z - technique.nearPlane;
-    for (uint c = 0u; c < min(info.y, uint(SHADOW_MAP_COUNT)); ++c)
+    uint end = min(info.x + info.y, uint(SHADOW_MAP_COUNT));
+    uint map = end;
+    for (uint m = info.x; m < end; ++m)
     {
-        uint map = info.x + c;
-        if (distance > shadow.shadowSplits[map].y)
-            continue;
-        vec4 at = shadow.shadowMatrices[map] * vec4(worldPosition, 1.0);
-        at /= at.w;
-        if (any(lessThan(at.xy, vec2(0.0))) || any(greaterThan(at.xy, vec2(1.0))))
-            return 1.0;
-        return at.z - bias > shadowMapDepth(map, at.xy) ? 0.0 : 1.0;
+        if (distance <= shadow.shadowSplits[m].y)
+        {
+            map = m;
+            break;
+        }
     }
-    return 1.0;
+    if (map == end)
+        return 1.0;
+    vec4 at = shadow.shadowMatrices[map] * vec4(worldPosition, 1.0);
+    at /= at.w;
+    if (any(lessThan(at.xy, vec2(0.0))) || any(greaterThan(at.xy, vec2(1.0))))
+        return 1.0;
+    return at.z - bias > shadowMapDepth(info, map, at.xy) ? 0.0 : 1.0;
 }
 
 // The light a directional light record gives a surface of that normal.

@@ -243,6 +243,8 @@ bool VulkanContext::createDevice()
     // A geometry pipeline masks off the colour targets its fragment shader does not write, so its
     // attachments' blend states differ.
     enabledFeatures.independentBlend = supported.independentBlend;
+    // The lit shaders read their shadow maps from an array with an index the same for all pixels.
+    enabledFeatures.shaderSampledImageArrayDynamicIndexing = supported.shaderSampledImageArrayDynamicIndexing;
     if (!supported.samplerAnisotropy)
     {
         std::printf("PhysicalDevice doesnt support anisotropic filtering.");
