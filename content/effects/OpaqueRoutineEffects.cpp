@@ -1,7 +1,7 @@
 // The lit surfaces of the opaque routine, solid and alpha-tested (foliage): one set-0 layout that
-// every chain fills (technique, light header, light records, clusters, shadow infos, the shadow block
-// and four shadow maps), the shaders choosing from the bound light data and shadow infos what they
-// read. The "SeparateAmbient" ones also write the ambient term and the packed normal, which only the
+// every chain fills (technique, light header, light records, clusters, shadow infos, the shadow block,
+// four shadow maps and the first 256 light records as a uniform block), the shaders choosing from the
+// bound light data and shadow infos what they read. The "SeparateAmbient" ones also write the ambient term and the packed normal, which only the
 // high-end chain's opaque pass takes (for its ambient occlusion).
 
 #include "content/effects/EffectTable.h"
@@ -24,6 +24,7 @@ EffectDesc litEffect(const std::string& name, const std::string& fragmentShader)
         {0, 4, kDynamicStorage, kFragment},              // shadow infos
         {0, 5, kDynamicUniform, kFragment},              // shadow block
         {0, 6, kImage, kFragment, kLitShadowMapCount},   // shadow maps
+        {0, 7, kDynamicUniform, kFragment},              // the first 256 light records
         {1, 0, kDynamicUniform, kVertex},                // item record
         {1, 1, kDynamicUniform, kVertex},                // view record
         {2, 0, kTexture, kFragment, 1, kAlbedoSemantic}, // albedo

@@ -1,11 +1,12 @@
 // The lighting of the lit routines (opaque, transparent, translucent): the sun and the other
 // directional lights, the point and spot lights of the pixel's cluster, and the shadow cascades of
 // the shadowed directional light. One set-0 layout for every chain: 0 technique, 1 light header,
-// 2 light records, 3 clusters, 4 shadow infos, 5 the shadow block, 6 four shadow maps. What differs
-// between the chains comes from the storage buffers: the light list (no clusters) has a header whose
-// grid is 0 by 0, and each shadowed light's shadow info names the maps it has (one cascade on the
-// low-end chain, whose unused map slots hold its one map again). Nothing a branch or a loop's exit
-// depends on comes from a uniform block alone (see docs/architecture.md).
+// 2 light records, 3 clusters, 4 shadow infos, 5 the shadow block, 6 four shadow maps, 7 the first
+// 256 light records again as a uniform block. What differs between the chains comes from the
+// storage buffers: the light list (no clusters) has a header whose grid is 0 by 0, and each shadowed
+// light's shadow info names the maps it has (one cascade on the low-end chain, whose unused map
+// slots hold its one map again). Nothing a branch or a loop's exit depends on comes from a uniform
+// block alone (see docs/architecture.md).
 
 #include "common/lightClusters.glsl"
 
@@ -24,6 +25,15 @@ layout(set = 0, binding = 1) readonly buffer LightHeader
 layout(set = 0, binding = 2) readonly buffer LightRecords
 {
     LightRecord lights[];
+};
+
+// The records' first 256 as a uniform block, read by the cluster loop while every record fits in
+// it: lavapipe and llvmpipe read a uniform block for a whole block of pixels at once but a storage
+// buffer one pixel after the other, and that loop reads a record per light per pixel.
+#define UNIFORM_LIGHT_RECORDS 256u
+layout(set = 0, binding = 7) uniform LightRecordsWindow
+{
+    LightRecord uniformLights[UNIFORM_LIGHT_RECORDS];
 };
 
 layout(set = 0, binding = 3) readonly buffer Clusters
@@ -128,8 +138,17 @@ vec3 incomingLight(vec3 normal, vec3 worldPosition, vec2 fragCoord)
         uvec2 tile = uvec2(fragCoord) / CLUSTER_TILE_SIZE;
         uint cluster = tile.x * header.clusterStrides.x + tile.y * header.clusterStrides.y;
         uint count = min(clusters[cluster].counts.x + clusters[cluster].counts.y, CLUSTER_MAX_LIGHTS);
-        for (uint i = 0u; i < count; ++i)
-            light += pointLight(lights[clusters[cluster].lights[i]], normal, worldPosition);
+        uint recordCount = shadowedBase + shadowed.x + shadowed.y + shadowed.z;
+        if (recordCount <= UNIFORM_LIGHT_RECORDS)
+        {
+            for (uint i = 0u; i < count; ++i)
+                light += pointLight(uniformLights[clusters[cluster].lights[i]], normal, worldPosition);
+        }
+        else
+        {
+            for (uint i = 0u; i < count; ++i)
+                light += pointLight(lights[clusters[cluster].lights[i]], normal, worldPosition);
+        }
     }
     return light;
 }

@@ -120,10 +120,9 @@ void ClusteredLightCullerRoutine::init(const RoutineInitContext& context)
     renderSize[0] = context.width;
     renderSize[1] = context.height;
 
-    // Every chain's shaders read the lights from storage buffers (one layout for all chains); the
-    // uniform usage of the 256-light form is kept beside it.
-    const uint32_t lightUsage = gfx::BufferUsage::TransferDst | gfx::BufferUsage::Storage |
-                                (uniformLights ? gfx::BufferUsage::Uniform : 0u);
+    // Every chain's shaders read the lights from storage buffers (one layout for all chains), and
+    // the first 256 records also as a uniform block.
+    const uint32_t lightUsage = gfx::BufferUsage::TransferDst | gfx::BufferUsage::Storage | gfx::BufferUsage::Uniform;
     const auto make = [&](SharedBufferRef& buffer, uint64_t size, uint32_t usage)
     { buffer = SharedBufferRef{context.pool->createBuffer(size, usage)->getBuffer(), context.pool, size}; };
     // Read as a storage buffer: its counts end the shaders' loops (see docs/architecture.md).

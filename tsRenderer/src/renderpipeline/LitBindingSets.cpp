@@ -77,12 +77,16 @@ void LitBindingSets::describe(SharedDataMap& sharedData, gfx::GraphicsPass* pass
     // One layout for every chain: the lights are always read from storage buffers, the clusters'
     // binding holds a stand-in where the chain reads the light list (whose header has an empty grid,
     // so the shaders never read it), and the four shadow-map slots repeat the chain's last map.
+    // Binding 7 is the records' first 256 as a uniform block, which the cluster loop reads while
+    // every record fits in it (software devices read uniform blocks much faster).
     auto lightData = sharedData.find(sinkSharedCommonLightData());
     if ((slots.lightDataFlags & 3) && lightData != sharedData.end())
     {
         const auto* data = static_cast<CommonLightData*>(lightData->second);
         light.push_back({1, data->header->buffer, data->header->size, 0, storageDynamic});
         light.push_back({2, data->lights->buffer, data->lights->size, 0, storageDynamic});
+        light.push_back({7, data->lights->buffer, std::min(data->lights->size, LitUniformRecordsSize), 0,
+                         uniformDynamic});
         if (slots.lightDataFlags & 1)
         {
             const gfx::AttachmentDesc clusters = gfx::getAttachmentDesc(pass, slots.lightDataSlot);

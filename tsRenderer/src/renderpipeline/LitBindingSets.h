@@ -24,6 +24,9 @@ class GraphicsPass;
 // last map again in the slots past its own.
 constexpr uint32_t LitShadowMapCount = 4;
 
+// The light records' first 256 (48 bytes each), bound again as a uniform block at set 0 binding 7.
+constexpr uint64_t LitUniformRecordsSize = 256 * 48;
+
 // Where a lit routine's pass takes its light data and shadow maps.
 struct LitInputSlots
 {

@@ -24,8 +24,8 @@ struct SharedBufferRef
 };
 
 // The light buffers the lighting routines bind. uniformRecords is 1 where the records buffer holds at
-// most 256 records (it can then also be bound as a uniform buffer); the lit routines of every chain
-// bind the header and the records as dynamic storage buffers.
+// most 256 records; the lit routines of every chain bind the header and the records as dynamic
+// storage buffers, and the records' first 256 also as a uniform block.
 struct CommonLightData
 {
     SharedBufferRef* header = nullptr;

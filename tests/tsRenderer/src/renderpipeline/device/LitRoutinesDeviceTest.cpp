@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -509,11 +510,25 @@ TEST_F(LitRoutinesDeviceTest, LowEndChainLightsTheBoxAndItsShadowDarkensThePlane
 }
 
 // Seen from above, a plane lit by two point lights only: every pixel farther than a light's reach
-// from both lights shows the ambient alone, and every pixel well inside a reach is brighter.
-TEST_F(LitRoutinesDeviceTest, PointLightsLightOnlyThePixelsInTheirReach)
+// from both lights shows the ambient alone, and every pixel well inside a reach is brighter. The
+// shaders read the records from their uniform block while all fit in its 256, from the storage
+// buffer past that: with 300 lights made first (in view, too short to reach the plane) the two
+// lamps' records lie past the uniform block's end.
+class PointLightRecords : public LitRoutinesDeviceTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PointLightRecords, LightOnlyThePixelsInTheirReach)
 {
     openScene();
     addObjects({{plane, placed(0, 0, 0, 30, 1, 30), solid()}});
+    for (int i = 0; i < GetParam(); ++i)
+    {
+        Light* unlit = renderer->getLightManager()->createLight(0, false);
+        unlit->setPosition(-4.0f + 0.4f * float(i % 20), 0.5f, -3.0f + 0.4f * float(i / 20));
+        unlit->setIntensity(0.01f);
+        unlit->setColor(1.0f, 0.0f, 1.0f);
+    }
     const std::array<std::array<float, 3>, 2> lights = {{{-2.5f, 0.5f, 0.0f}, {2.0f, 0.5f, 1.0f}}};
     const float reach = 2.0f;
     for (const auto& p : lights)
@@ -524,7 +539,7 @@ TEST_F(LitRoutinesDeviceTest, PointLightsLightOnlyThePixelsInTheirReach)
         light->setColor(1.0f, 0.8f, 0.5f);
     }
     const FrameConstants view = lookAt({0, 8, 0}, {0, 0, 0});
-    render(view, "lit_point_lights");
+    render(view, "lit_point_lights_" + std::to_string(GetParam()));
 
     const Mat4 inverse = math::inverse(math::multiply(view.clipProjection, view.view));
     int outside = 0, inside = 0;
@@ -571,6 +586,10 @@ TEST_F(LitRoutinesDeviceTest, PointLightsLightOnlyThePixelsInTheirReach)
     EXPECT_GT(outside, 1000);
     EXPECT_GT(inside, 300);
 }
+
+INSTANTIATE_TEST_SUITE_P(LitRoutinesDevice, PointLightRecords, ::testing::Values(0, 300),
+                         [](const ::testing::TestParamInfo<int>& param)
+                         { return param.param == 0 ? "TwoLights" : "PastTheUniformBlock"; });
 
 // A box in the empty sky: no pixel keeps the clear colour; the sky is blue overhead and the box
 // is the box's own colour.
