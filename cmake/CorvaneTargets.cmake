@@ -15,6 +15,17 @@ set(CORVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=u
 if(CORVANE_FUZZ)
   list(APPEND CORVANE_SANITIZER_FLAGS -fsanitize=fuzzer-no-link)
 endif()
+# The sanitizer build's programs are large (instrumented, with full debug information) and the tests are
+# many of them: lld links them about three times faster than the default linker. Without lld the default
+# one links.
+set(CORVANE_SANITIZER_LINK_FLAGS ${CORVANE_SANITIZER_FLAGS})
+if(CORVANE_SANITIZE)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" CORVANE_HAVE_LLD)
+  if(CORVANE_HAVE_LLD)
+    list(APPEND CORVANE_SANITIZER_LINK_FLAGS -fuse-ld=lld)
+  endif()
+endif()
 
 function(corvane_apply_flags target)
   get_target_property(kind ${target} TYPE)
@@ -24,7 +35,7 @@ function(corvane_apply_flags target)
   target_compile_options(${target} PRIVATE ${CORVANE_WARNINGS})
   if(CORVANE_SANITIZE)
     target_compile_options(${target} PRIVATE ${CORVANE_SANITIZER_FLAGS})
-    target_link_options(${target} PRIVATE ${CORVANE_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${CORVANE_SANITIZER_LINK_FLAGS})
   endif()
 endfunction()
 
