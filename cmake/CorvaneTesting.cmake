@@ -48,6 +48,24 @@ function(corvane_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${prefix} PROPERTIES ${properties})
 endfunction()
 
+# corvane_test_costs(<test program> <test> <seconds> [<test> <seconds>...])
+# ctest -j starts the tests of the highest COST first. A fresh machine has no timings of earlier runs, so
+# without a cost a test of minutes can start last and run alone at the end. Give one to each test that
+# takes more than about 20 s: its seconds in the test command pinned to two cores.
+function(corvane_test_costs program)
+  set(names)
+  set(costs)
+  while(ARGN)
+    list(POP_FRONT ARGN test seconds)
+    string(APPEND names " [==[${test}]==]")
+    list(APPEND costs ${seconds})
+  endwhile()
+  # ctest reads the file after the program's discovered tests, which must exist to take a property.
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${program}_costs.cmake")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/CorvaneTestCosts.cmake.in" "${file}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # corvane_test_shaders(<test> <shader files...>)
 # Compiles GLSL files of the calling folder's data/ to SPIR-V for a test, which finds them in
 # CORVANE_TEST_SHADER_DIR as <file>.spv.
