@@ -138,6 +138,7 @@ vec3 incomingLight(vec3 normal, vec3 worldPosition, vec2 fragCoord)
         uvec2 tile = uvec2(fragCoord) / CLUSTER_TILE_SIZE;
         uint cluster = tile.x * header.clusterStrides.x + tile.y * header.clusterStrides.y;
         uint count = min(clusters[cluster].counts.x + clusters[cluster].counts.y, CLUSTER_MAX_LIGHTS);
+        // One loop for each source rather than a choice per record, which would read both.
         uint recordCount = shadowedBase + shadowed.x + shadowed.y + shadowed.z;
         if (recordCount <= UNIFORM_LIGHT_RECORDS)
         {
