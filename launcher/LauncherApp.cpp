@@ -1,5 +1,6 @@
 #include "launcher/LauncherApp.h"
 
+#include "launcher/DisplayCheck.h"
 #include "launcher/LauncherLog.h"
 #include "launcher/TextureCompressionProbes.h"
 
@@ -137,6 +138,11 @@ sf::Vector2i windowPosition(sf::Vector2u desktop, sf::Vector2u window)
 
 int runLauncher()
 {
+    if (const std::string reason = missingDisplayReason(); !reason.empty())
+    {
+        logMessage(reason, true);
+        return 1;
+    }
     LauncherApp app(1400, 900, "Corvane Launcher");
     const VulkanProbe vulkan = probeVulkan();
     const bool initialised = app.init(vulkan.deviceFound);

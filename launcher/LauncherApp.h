@@ -56,7 +56,8 @@ class LauncherApp
 // larger than the window, else at the desktop's edge (0), so the top-left part stays reachable.
 sf::Vector2i windowPosition(sf::Vector2u desktop, sf::Vector2u window);
 
-// The whole program: probes, window, loop. Returns the process's exit code.
+// The whole program: probes, window, loop. Returns the process's exit code: 1 when no display can be
+// opened, else 0.
 int runLauncher();
 
 } // namespace CorvaneLauncher

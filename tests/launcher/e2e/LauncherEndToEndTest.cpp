@@ -1,6 +1,7 @@
 // The launcher used as a person would: menu entries, a custom run on the real Vulkan runner, the
-// history's delete button, and the pop-up of a run that leaves no result. Every screen is checked
-// against the pictures it must show and saved under tests/launcher-screens of the build folder.
+// history's delete button, the pop-up of a run that leaves no result, and a start without a display.
+// Every screen is checked against the pictures it must show and saved under tests/launcher-screens of
+// the build folder.
 
 #include "tests/launcher/e2e/LauncherSession.h"
 
@@ -213,6 +214,31 @@ TEST(LauncherEndToEnd, ARunThatWritesNoFileShowsTheFailurePopUp)
     shot = session.waitFor([&](const Screenshot& s) { return !popUpShown(s); });
     EXPECT_FALSE(popUpShown(shot));
     EXPECT_TRUE(menuShows(shot, kTests));
+}
+
+// SFML ends a process that finds no display with abort(): the launcher says why first, ends with 1 and
+// writes nothing.
+TEST(LauncherEndToEnd, WithoutADisplayItSaysSoAndEndsWithExitCode1)
+{
+    const fs::path launcher = fs::path(std::getenv("CORVANE_BIN_DIR")) / "CorvaneLauncher";
+    WorkingFolder working;
+    const std::pair<const char*, const char*> cases[] = {
+        {"DISPLAY=", "a display (DISPLAY is not set)"},
+        {"DISPLAY=:4711", "the display \":4711\""}, // no server there
+    };
+    for (const auto& [environment, which] : cases)
+    {
+        SCOPED_TRACE(environment);
+        const fs::path output = working.path() / "output";
+        EXPECT_EQ(testsupport::runChild({launcher.string()}, output, {environment}), 1);
+        std::ifstream file(output);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, std::string("LOG ERROR MESSAGE: Could not open ") + which +
+                            ": the launcher needs an X display for its window (start it on a desktop or "
+                            "under xvfb-run).\n");
+        // Nothing but the output.
+        EXPECT_EQ(std::distance(fs::directory_iterator(working.path()), fs::directory_iterator()), 1);
+    }
 }
 
 } // namespace
