@@ -13,7 +13,9 @@ namespace CorvaneLauncher
 // text); a field whose key the file lacks stays empty.
 struct ResultEntry
 {
-    TestSettings settings; // resolution; content quality "High" for "highend", else "Medium"
+    // Resolution; content quality "High" for "highend", else "Medium". Blank where the file holds none,
+    // never the custom test's choices.
+    TestSettings settings{.resolution = {}, .contentQuality = {}};
     std::string testDate;
     std::string averageFPS; // whole frames per second
     std::string minFPS;

@@ -2,8 +2,12 @@
 
 #include "support/TemporaryFolder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+
+namespace fs = std::filesystem;
 
 namespace CorvaneLauncher
 {
@@ -29,10 +33,23 @@ const char* fullResult = R"json({
 
 struct Expected
 {
-    std::string resolution = "2560x1440", contentQuality = "High";
+    std::string resolution, contentQuality; // blank where the file holds none, not the custom test's
     std::string testDate, averageFPS, minFPS, maxFPS, score, url, cpuName, gpuName, memory, os, api;
     std::vector<int64_t> frameTimes;
     std::string testType, textureCompression, fileName = "result.json";
+};
+
+// Files are opened as an ordinary user for the life of the object, also by root (on this thread only).
+class ReadingWithoutPrivileges
+{
+  public:
+    ReadingWithoutPrivileges() : previous(static_cast<uid_t>(setfsuid(65534))) {}
+    ~ReadingWithoutPrivileges() { setfsuid(previous); }
+    ReadingWithoutPrivileges(const ReadingWithoutPrivileges&) = delete;
+    ReadingWithoutPrivileges& operator=(const ReadingWithoutPrivileges&) = delete;
+
+  private:
+    uid_t previous;
 };
 
 void expectEntry(const ResultEntry& entry, const Expected& expected)
@@ -60,6 +77,7 @@ Expected fullExpected()
 {
     Expected e;
     e.resolution = "1920x1080";
+    e.contentQuality = "High";
     e.testDate = "Sat Dec 12 16:44:24 2026\n";
     e.averageFPS = "59";
     e.minFPS = "0";
@@ -178,6 +196,13 @@ TEST(ResultFileReader, ReadsEveryKindOfResultFile)
     Expected missing;
     missing.fileName = "";
     expectEntry(readResultFile((folder.path() / "missing.json").string()), missing);
+
+    // A whole result the reader may not open reads as nothing, not as the defaults of a custom test.
+    const std::string unreadable = (folder.path() / "unreadable.json").string();
+    std::ofstream(unreadable, std::ios::binary) << fullResult;
+    fs::permissions(unreadable, fs::perms::none);
+    ReadingWithoutPrivileges reading; // root reads every file otherwise
+    expectEntry(readResultFile(unreadable), missing);
 }
 
 } // namespace

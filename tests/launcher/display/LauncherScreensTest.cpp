@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -194,18 +195,24 @@ TEST(LauncherScreens, ResultsShowCustomScoresWithTheirMarkAndTheNoResultsPicture
     EXPECT_EQ(results.latestPage.scoreValue.getString(), "C2890");
 }
 
-// An empty file and damaged ones (a score of 1e300, 600 frame times at the limits of 64 bits, which
-// the graph cannot scale) are listed like any unreadable file: the page shows no score and no curve,
-// and each row's delete button removes its own file.
-TEST(LauncherScreens, EmptyAndDamagedResultFilesShowNoDataAndTheirRowsDeleteTheirFiles)
+// An empty file, a megabyte of random bytes and damaged ones (a score of 1e300, 600 frame times at the
+// limits of 64 bits, which the graph cannot scale) are listed like any unreadable file: the page shows
+// no score, no curve and no test details (not the custom test's resolution and quality), and each row's
+// delete button removes its own file.
+TEST(LauncherScreens, UnreadableAndDamagedResultFilesShowNoDataAndTheirRowsDeleteTheirFiles)
 {
     ScreenFolder folder;
     fs::create_directory("results");
     std::string limits = "9223372036854775807";
     for (int i = 1; i < 600; ++i)
         limits += i % 2 ? ", -9223372036854775808" : ", 9223372036854775807";
+    std::mt19937 random(41);
+    std::string garbage(1 << 20, '\0');
+    for (char& byte : garbage)
+        byte = static_cast<char>(random());
     const std::pair<const char*, std::string> files[] = {
         {"empty.json", ""},
+        {"garbage.json", garbage},
         {"score.json", R"({"result": {"score": 1e300, "testDate": "Sat Dec 12 10:00:00 2026"}})"},
         {"frames.json",
          R"({"frames": {"count": 600, "frameTimes": [)" + limits + R"(]}, "result": {"score": 1}})"},
@@ -216,21 +223,22 @@ TEST(LauncherScreens, EmptyAndDamagedResultFilesShowNoDataAndTheirRowsDeleteThei
     LauncherModel model;
     ResultsPanel results;
     results.build(model);
-    ASSERT_EQ(results.historyPage.list.lines.size(), 3u);
-    for (int row = 0; row < 3; ++row)
+    ASSERT_EQ(results.historyPage.list.lines.size(), std::size(files));
+    for (size_t row = 0; row < std::size(files); ++row)
     {
         SCOPED_TRACE(row);
         results.historyPage.list.onClick({500, 410 + 31.0f * static_cast<float>(row)});
         EXPECT_TRUE(results.latestPage.visible);
         EXPECT_EQ(results.latestPage.scoreValue.getString(), "");
-        EXPECT_EQ(results.latestPage.detailValues[0].getString(), "");
+        for (const UIText& value : results.latestPage.detailValues) // date, resolution, quality, API, ...
+            EXPECT_EQ(value.getString(), "");
         EXPECT_TRUE(results.latestPage.graph.averageLine.empty());
-        EXPECT_EQ(results.historyPage.list.lines[static_cast<size_t>(row)].rightText.getString(), "");
+        EXPECT_EQ(results.historyPage.list.lines[row].rightText.getString(), "");
     }
 
-    // Newest on top: the top row's delete button, three times, removes every file without a word.
+    // Newest on top: the top row's delete button, once a row, removes every file without a word.
     testing::internal::CaptureStderr();
-    for (int row = 0; row < 3; ++row)
+    for (size_t row = 0; row < std::size(files); ++row)
         results.historyPage.list.onClick({464 + 750 - 12, 403 + 12});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(results.historyPage.list.lines.empty());
