@@ -135,6 +135,18 @@ TEST_F(ResultHistory, DeletingARowDeletesExactlyItsFile)
     EXPECT_EQ(model.getHistory().size(), 2u);
 }
 
+// A runner ended while it writes leaves its temporary file, a hidden name without ".json": neither the
+// newest result after that run nor a history row.
+TEST_F(ResultHistory, ARunnersLeftoverTemporaryFileIsNoResult)
+{
+    writeResult("lowend_2026-12-13-10_00_00.json", 1, 1000, 0);
+    model.loadHistory();
+    writeResult(".lowend_2026-12-13-10_05_00-4242-0.part", 2, 2000, 0);
+    EXPECT_EQ(model.findNewestResult(), "");
+    model.loadHistory();
+    EXPECT_EQ(historyPaths(model), std::vector<std::string>{"results/lowend_2026-12-13-10_00_00.json=1"});
+}
+
 // An empty file reads without a name; its history entry still carries the file's, by which its row's
 // delete button removes it (found at start-up or after a run alike).
 TEST_F(ResultHistory, EmptyFilesKeepTheirNameAndTheirRowsDeleteThem)
