@@ -5,6 +5,8 @@
 
 #include "tests/launcher/e2e/LauncherSession.h"
 
+#include "launcher/ResultFileReader.h"
+
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -140,9 +142,14 @@ TEST(LauncherEndToEnd, ACustomRunShowsItsScoreAndGraphAndItsHistoryRowDeletesIts
 
     // Custom test at the resolution the drop-down shows (1280x720) and medium quality (the low-end
     // chain, which draws the scene fast enough on a software device); the window blocks while it runs.
-    // The runner's own config file in its folder renders the 1280x720 window's frames at 160x90: what
-    // the launcher asks and shows is the same, and the run takes a quarter of the time on lavapipe.
-    std::ofstream(session.folder() / "config") << "RenderResolution 160x90\n";
+    // The runner renders the frames at 160x90, about a third of the run's time on lavapipe: it is
+    // started through a script that appends the setting to the launcher's command line, where the last
+    // one wins. The result file, and so the results screen, then says 160x90.
+    const fs::path runner = session.folder() / "binaries/CorvaneGPU_vk";
+    const fs::path realRunner = fs::read_symlink(runner);
+    fs::remove(runner);
+    std::ofstream(runner) << "#!/bin/sh\nexec " << realRunner << " \"$@\" RenderResolution 160x90\n";
+    fs::permissions(runner, fs::perms::owner_all);
     session.click(850, 187);
     session.waitFor([](const Screenshot& s) { return shows(s, "custom_on", 702, 150); });
     session.click(755, 550);
@@ -150,7 +157,9 @@ TEST(LauncherEndToEnd, ACustomRunShowsItsScoreAndGraphAndItsHistoryRowDeletesIts
     Screenshot shot = session.waitFor([](const Screenshot& s) { return menuShows(s, kResults); },
                                       std::chrono::seconds(300));
     ASSERT_TRUE(menuShows(shot, kResults)) << session.launcherLog();
-    EXPECT_EQ(resultFiles(session.folder()), 1u);
+    ASSERT_EQ(resultFiles(session.folder()), 1u);
+    const fs::path result = fs::directory_iterator(session.folder() / "results")->path();
+    EXPECT_EQ(CorvaneLauncher::readResultFile(result.string()).settings.resolution, "160x90");
     EXPECT_TRUE(shows(shot, "latest_result_on", 400, 150));
     // The score, right-aligned at x 812, in dark text; the frame-time curve in its orange-red and
     // the average line in blue inside the graph's 338 x 126 rectangle at (475, 537).
