@@ -18,6 +18,18 @@ struct FileWriteError
 // Writes the bytes to a new file beside `path` and renames it into place, so that a reader sees the
 // old file or the whole new one, never a part of it. On failure the temporary file is removed and
 // an existing file at `path` is left as it was. `mode` is narrowed by the process's umask.
+// The temporary file is hidden and named ".corvane-<pid>-<n>.part", whatever `path` is: a reader
+// that lists a folder by a part of the final names (".json") never takes it for one.
 FileWriteError writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+
+// As writeFileAtomically, but never replaces a file (or anything else) already at `path`: when the
+// name is taken, the first free one of "<stem>-2<extension>", "<stem>-3<extension>", ... is used.
+// `written` gets the name the bytes were written to.
+FileWriteError writeNewFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
+                                      std::string& written);
+
+// "<stem>-<number><extension>" of a path: "results/a.json", 2 gives "results/a-2.json"; a name
+// without an extension gets the number at its end.
+std::string numberedPath(const std::string& path, unsigned number);
 
 } // namespace platform

@@ -4,7 +4,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -46,4 +50,96 @@ TEST(AtomicFile, FailuresNameTheStepAndLeaveTheOldFileAndNoTemporary)
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
+// The names created in the folder while `write` runs, in the order they were made.
+template <typename Write>
+std::vector<std::string> namesCreatedBy(const std::filesystem::path& folder, Write write)
+{
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    write();
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            names.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    return names;
+}
+
 } // namespace
+
+// A reader that lists the folder by a part of the final names (the launcher takes any name holding
+// ".json") must never see the temporary file as one of them: it is hidden and holds nothing of the
+// final name.
+TEST(AtomicFile, TheTemporaryFileIsHiddenAndHoldsNoPartOfTheFinalName)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.path() / "result.json").string();
+    std::string written;
+    const std::vector<std::string> created =
+        namesCreatedBy(folder.path(),
+                       [&]
+                       {
+                           platform::writeFileAtomically(path, "{}");
+                           platform::writeNewFileAtomically(path, "{}", 0644, written);
+                       });
+    ASSERT_EQ(created.size(), 4u); // each write: its temporary file, then the final name
+    for (const size_t temporary : {size_t{0}, size_t{2}})
+    {
+        SCOPED_TRACE(created[temporary]);
+        EXPECT_EQ(created[temporary].rfind(".corvane-" + std::to_string(getpid()) + "-", 0), 0u);
+        EXPECT_TRUE(created[temporary].ends_with(".part"));
+        EXPECT_EQ(created[temporary].find(".json"), std::string::npos);
+    }
+    EXPECT_EQ(created[1], "result.json");
+    EXPECT_EQ(created[3], "result-2.json");
+    EXPECT_EQ(entriesIn(folder.path()), 2u);
+}
+
+// Whatever holds the name (a file, a folder), it stays as it was; the bytes go to the next free name.
+TEST(AtomicFile, NewFileNeverReplacesWhatHoldsItsNameAndTakesTheNextFreeOne)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.path() / "result.json").string();
+    std::string written;
+    ASSERT_FALSE(platform::writeNewFileAtomically(path, "first", 0644, written));
+    EXPECT_EQ(written, path);
+    std::ofstream(folder.path() / "result-2.json") << "someone else's";
+    std::filesystem::create_directory(folder.path() / "result-3.json");
+
+    ASSERT_FALSE(platform::writeNewFileAtomically(path, "second", 0644, written));
+    EXPECT_EQ(written, (folder.path() / "result-4.json").string());
+    EXPECT_EQ(folder.read("result.json"), "first");
+    EXPECT_EQ(folder.read("result-2.json"), "someone else's");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "result-3.json"));
+    EXPECT_EQ(folder.read("result-4.json"), "second");
+    EXPECT_EQ(entriesIn(folder.path()), 4u);
+
+    const platform::FileWriteError noFolder =
+        platform::writeNewFileAtomically((folder.path() / "missing" / "x.json").string(), "x", 0644, written);
+    EXPECT_STREQ(noFolder.step, "create");
+    EXPECT_EQ(noFolder.code, ENOENT);
+}
+
+TEST(AtomicFile, NumberedPathsKeepTheFolderAndTheExtension)
+{
+    const struct
+    {
+        const char* path;
+        const char* numbered;
+    } cases[] = {
+        {"results/lowend_2026-12-10-21_41_35.json", "results/lowend_2026-12-10-21_41_35-2.json"},
+        {"a.b.json", "a.b-2.json"},
+        {"noextension", "noextension-2"},
+        {"dotted.folder/name", "dotted.folder/name-2"},
+        {"results/.hidden", "results/.hidden-2"},
+        {".hidden.json", ".hidden-2.json"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::numberedPath(c.path, 2), c.numbered) << c.path;
+}
