@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@ int loopCounter = 0;
 int written = 0;
 int failures = 0;
 std::string pendingFolder;
+// The report paths this process has written, each with the name its file got.
+std::map<std::string, std::string> ownFiles;
 
 void replaceFirst(std::string& text, const std::string& placeholder, const std::string& value)
 {
@@ -63,8 +66,25 @@ bool writeResultFile(const std::string& path, const std::string& text)
         mkdir(pendingFolder.c_str(), 0777); // a failure shows in the write below
         pendingFolder.clear();
     }
-    if (const platform::FileWriteError error = platform::writeFileAtomically(path, text, 0666))
-        return fail(path, error.step, error.code);
+    // A path written before in this run (one without placeholders, at every loop end) replaces that
+    // run's own file; any other file there is left alone and the result takes the next free name.
+    if (const auto own = ownFiles.find(path); own != ownFiles.end())
+    {
+        if (const platform::FileWriteError error = platform::writeFileAtomically(own->second, text, 0666))
+            return fail(own->second, error.step, error.code);
+    }
+    else
+    {
+        std::string name;
+        if (const platform::FileWriteError error = platform::writeNewFileAtomically(path, text, 0666, name))
+            return fail(path, error.step, error.code);
+        if (name != path)
+            Logger::instance().log(
+                LogLevel::Warning, 2048,
+                "The result file %s exists already and is kept; this result is written to %s", path.c_str(),
+                name.c_str());
+        ownFiles.emplace(path, name);
+    }
     ++written;
     return true;
 }

@@ -10,8 +10,10 @@ void expandReportPath(std::string& path);
 std::string formatTimestamp();
 
 // Writes the text to a temporary file beside the path and renames it into place, so a reader
-// never sees a half-written file. An empty path writes nothing and returns false; any other failure
-// is logged as an Error naming the path and the reason, and leaves nothing behind.
+// never sees a half-written file. A file this process did not write is never replaced: when the path
+// is taken, the next free name ("<stem>-2.json", ...) is used and a Warning names it; a path written
+// before by this process replaces that file again. An empty path writes nothing and returns false;
+// any other failure is logged as an Error naming the path and the reason, and leaves nothing behind.
 bool writeResultFile(const std::string& path, const std::string& text);
 
 // The folder is made (an existing one is fine) just before the next result file is written, not now.

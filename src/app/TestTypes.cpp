@@ -102,8 +102,10 @@ void applyExperienceResolution(ConfigVariableStore& store, uint64_t width, uint6
 
 void makeDefaultReportPath(ConfigVariableStore& store)
 {
-    const std::string name =
-        store.valueOr<std::string>("RenderPipeline", "") + "_" + formatTimestamp() + ".json";
+    // A run of several loops writes one file a loop, each named by its loop (0, 1, ...).
+    const bool oneLoop = store.valueOr<int32_t>("LoopCount", -1) == 1;
+    const std::string name = store.valueOr<std::string>("RenderPipeline", "") + "_" + formatTimestamp() +
+                             (oneLoop ? "" : "_${LOOP_COUNT}") + ".json";
     const std::string folder = makeResultsFolder("results");
     store.add<std::string>("ReportPath", folder + "/" + name);
 }

@@ -17,7 +17,8 @@ void applyTestType(ConfigVariableStore& store);
 // In fullscreen experience runs the render and window resolutions become the real window size.
 void applyExperienceResolution(ConfigVariableStore& store, uint64_t width, uint64_t height);
 
-// "results/<RenderPipeline>_<local time>.json", registered as "ReportPath".
+// "results/<RenderPipeline>_<local time>.json", registered as "ReportPath"; a run of other than one
+// loop gets "results/<RenderPipeline>_<local time>_${LOOP_COUNT}.json", one file a loop.
 void makeDefaultReportPath(ConfigVariableStore& store);
 // The folder's path; the folder itself is made when the first result file is written, so a start
 // that fails leaves nothing behind.

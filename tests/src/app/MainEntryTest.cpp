@@ -64,6 +64,7 @@ ConfigVariableStore& store()
 TEST_F(MainEntryTest, TestTypePresets)
 {
     const std::string stamp = R"(\d{4}-\d{2}-\d{2}-\d{2}_\d{2}_\d{2}\.json)";
+    const std::string loopStamp = R"(\d{4}-\d{2}-\d{2}-\d{2}_\d{2}_\d{2}_\$\{LOOP_COUNT\}\.json)";
     const std::vector<PresetCase> cases = {
         {"no test type", {}, {false, false, -1, {1280, 720}, "highend", ""}},
         {"official high overrides the command line",
@@ -84,8 +85,14 @@ TEST_F(MainEntryTest, TestTypePresets)
          {"TestType", "custom", "RenderPipeline", "highend"},
          {false, true, 1, {1280, 720}, "lowend", ""}},
         {"custom keeps the pipeline's spelling in the report path",
-         {"TestType", "Custom", "RenderPipeline", "HighEnd"},
-         {true, false, -1, {1280, 720}, "HighEnd", "results/HighEnd_.*"}},
+         {"TestType", "Custom", "RenderPipeline", "HighEnd", "LoopCount", "1"},
+         {true, false, 1, {1280, 720}, "HighEnd", ("results/HighEnd_" + stamp).c_str()}},
+        {"custom of several loops names each loop's file by its number",
+         {"TestType", "Custom", "LoopCount", "2"},
+         {true, false, 2, {1280, 720}, "highend", ("results/highend_" + loopStamp).c_str()}},
+        {"custom until the window closes names each loop's file by its number",
+         {"TestType", "Custom"},
+         {true, false, -1, {1280, 720}, "highend", ("results/highend_" + loopStamp).c_str()}},
         {"a zero render size takes the window's",
          {"Resolution", "640x480", "RenderResolution", "0x600"},
          {false, false, -1, {640, 480}, "highend", ""}},

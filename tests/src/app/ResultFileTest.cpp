@@ -3,6 +3,7 @@
 #include "support/TemporaryFolder.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -47,6 +48,37 @@ TEST(ResultFile, WritesTheWholeTextAndReplacesAnEarlierFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
+// A file the run did not write (an earlier run's, another runner's, a folder) is never replaced: the
+// result takes the next free name, a Warning names it, and later writes of that path replace the
+// run's own file again.
+TEST(ResultFile, AFileTheRunDidNotWriteIsKeptAndTheResultTakesTheNextFreeName)
+{
+    TemporaryFolder folder;
+    std::ofstream(folder.path() / "earlier.json") << "earlier run";
+    const std::string path = (folder.path() / "earlier.json").string();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(writeResultFile(path, "{\"loop\": 1}"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[WARNING] The result file " + path +
+                       " exists already and is kept; this result is written to " +
+                       (folder.path() / "earlier-2.json").string()),
+              std::string::npos)
+        << log;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(writeResultFile(path, "{\"loop\": 2}"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(folder.read("earlier.json"), "earlier run");
+    EXPECT_EQ(folder.read("earlier-2.json"), "{\"loop\": 2}");
+
+    fs::create_directories(folder.path() / "taken.json" / "inside");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(writeResultFile((folder.path() / "taken.json").string(), "{}"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fs::is_directory(folder.path() / "taken.json" / "inside"));
+    EXPECT_EQ(folder.read("taken-2.json"), "{}");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
+}
+
 TEST(ResultFile, FailureLeavesNothingBehindAndIsCounted)
 {
     TemporaryFolder folder;
@@ -57,12 +89,13 @@ TEST(ResultFile, FailureLeavesNothingBehindAndIsCounted)
     EXPECT_NE(log.find("[ERROR] Could not write the result file "), std::string::npos) << log;
     EXPECT_NE(log.find("missing/result.json"), std::string::npos) << log;
 
-    // A folder in place of the file: the rename fails and the temporary file is removed again.
-    fs::create_directories(folder.path() / "taken.json" / "inside");
+    // A name longer than a file name may be: the temporary file was written, the rename is refused and
+    // the temporary file is removed again.
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(writeResultFile((folder.path() / "taken.json").string(), "{}"));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(writeResultFile((folder.path() / (std::string(300, 'n') + ".json")).string(), "{}"));
+    const std::string tooLong = testing::internal::GetCapturedStdout();
+    EXPECT_NE(tooLong.find(": rename: File name too long"), std::string::npos) << tooLong;
+    EXPECT_TRUE(fs::is_empty(folder.path()));
     EXPECT_EQ(resultFileFailures(), failures + 2);
 
     // An empty path is no failure: it means no file was asked for.

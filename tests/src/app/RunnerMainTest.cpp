@@ -10,11 +10,14 @@
 #include "support/ChildProcess.h"
 #include "support/WorkingFolder.h"
 
+#include "json/Json.h"
 #include <GLFW/glfw3.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -164,23 +167,51 @@ TEST_F(RunnerMainTest, BenchmarkRunWithoutAResultFileFails)
         << log;
 }
 
-// The second loop's file cannot be written (a folder stands in its place): the first stays whole and
-// the run fails, saying how many loops' files it wrote and which loop's it lost.
+// The second loop's file cannot be written (its folder is missing): the first stays whole and the run
+// fails, saying how many loops' files it wrote and which loop's it lost.
 TEST_F(RunnerMainTest, BenchmarkRunThatLosesOneLoopsResultSaysWhichAndFails)
 {
-    fs::create_directory("run_1.json");
+    fs::create_directory("run_0");
     RecordingBackend backend;
-    const int code = run(backend, {"TestType", "Custom", "LoopCount", "2", "ReportPath", "run_${LOOP_COUNT}.json",
-                                   "Resolution", "160x90"});
+    const int code = run(backend, {"TestType", "Custom", "LoopCount", "2", "ReportPath",
+                                   "run_${LOOP_COUNT}/result.json", "Resolution", "160x90"});
     EXPECT_EQ(code, 1);
     EXPECT_EQ(backend.frames, 1 + 2 * 6);
-    EXPECT_TRUE(fs::is_regular_file("run_0.json"));
-    EXPECT_TRUE(fs::is_empty("run_1.json"));
-    EXPECT_NE(log.find("[ERROR] Could not write the result file run_1.json"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_regular_file("run_0/result.json"));
+    EXPECT_FALSE(fs::exists("run_1"));
+    EXPECT_NE(log.find("[ERROR] Could not write the result file run_1/result.json"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("[ERROR] The benchmark run wrote the result files of 1 of its 2 loops; the result file "
                        "of loop 2 could not be written.\n"),
               std::string::npos)
         << log;
+}
+
+// The path the runner makes itself names each loop's file: none replaces another.
+TEST_F(RunnerMainTest, DefaultReportPathOfSeveralLoopsKeepsEachLoopsFile)
+{
+    RecordingBackend backend;
+    ASSERT_EQ(run(backend, {"TestType", "Custom", "LoopCount", "3", "RenderPipeline", "lowend", "Resolution",
+                            "160x90"}),
+              0)
+        << log;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("results"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u) << log;
+    const std::regex loopFile(R"(lowend_\d{4}-\d{2}-\d{2}-\d{2}_\d{2}_\d{2}_(\d+)\.json)");
+    std::set<std::string> loops;
+    for (const std::string& name : names)
+    {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(name, match, loopFile)) << name;
+        loops.insert(match[1]);
+        std::string error;
+        json::parse(readTextFile(fs::path("results") / name), &error);
+        EXPECT_TRUE(error.empty()) << name << ": " << error;
+    }
+    EXPECT_EQ(loops.size(), 3u);
 }
 
 TEST_F(RunnerMainTest, VulkanRunnerProgramOpensItsWindowAndEnds)
