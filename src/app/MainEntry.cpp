@@ -65,7 +65,8 @@ WindowApplication* MainEntry(int argc, const char* const* argv)
 
     loadConfigFile(configPath, store);
     parseCommandLine(argc, argv, store);
-    applyTestType(store);
+    if (!applyTestType(store))
+        return nullptr;
     refuseLoopCountThatCannotEnd(store);
 
     TypedConfigVariable<Int2>* renderResolution = store.getInt2("RenderResolution");

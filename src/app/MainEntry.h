@@ -25,7 +25,8 @@ struct RunnerObjects
 RunnerObjects& runnerObjects();
 
 // Registers every setting, reads the "config" file and the command line, applies the test type,
-// makes the application objects and queues the stages. Returns the configured window.
+// makes the application objects and queues the stages. Returns the configured window, or null after a
+// FatalError line when a setting cannot be used (a "RenderPipeline" that cannot name the result file).
 WindowApplication* MainEntry(int argc, const char* const* argv);
 
 // A "LoopCount" of 0 or below -1 counts no loop the run could end at: it is refused with a Warning

@@ -80,11 +80,7 @@ WindowApplication* AppInit(int argc, const char* const* argv, RunnerBackend& bac
 {
     WindowApplication* window = MainEntry(argc, argv);
     if (!window)
-    {
-        Logger::instance().log(LogLevel::FatalError, 2048,
-                               "No Support for a window application on this platform yet.\n");
-        return nullptr;
-    }
+        return nullptr; // MainEntry said which setting it refused
     if (!initWindow(*window, backend))
         return nullptr;
     if (!window->getInit() || !window->getInit()(backend))

@@ -1,6 +1,7 @@
 #include "app/TestTypes.h"
 
 #include "app/ConfigVariableStore.h"
+#include "app/Logger.h"
 #include "app/Paths.h"
 #include "app/ResultFile.h"
 #include "app/ScreenSize.h"
@@ -24,12 +25,11 @@ bool reportPathEmpty(const ConfigVariableStore& store)
     return store.valueOr<std::string>("ReportPath", "").empty();
 }
 
-void officialTail(ConfigVariableStore& store)
+bool officialTail(ConfigVariableStore& store)
 {
     store.add<bool>("BenchmarkMode", true);
     store.add<int32_t>("LoopCount", 1);
-    if (reportPathEmpty(store))
-        makeDefaultReportPath(store);
+    return !reportPathEmpty(store) || makeDefaultReportPath(store);
 }
 } // namespace
 
@@ -39,7 +39,7 @@ bool isOfficialTestType(const std::string& name)
     return official.count(name) > 0;
 }
 
-void applyOfficialPreset(ConfigVariableStore& store, const std::string& name)
+bool applyOfficialPreset(ConfigVariableStore& store, const std::string& name)
 {
     if (name == "OfficialMedium")
     {
@@ -57,8 +57,8 @@ void applyOfficialPreset(ConfigVariableStore& store, const std::string& name)
         store.add<std::string>("RenderPipeline", "lowend");
     }
     else
-        return;
-    officialTail(store);
+        return true;
+    return officialTail(store);
 }
 
 void applyExperiencePreset(ConfigVariableStore& store, const std::string& name)
@@ -70,24 +70,23 @@ void applyExperiencePreset(ConfigVariableStore& store, const std::string& name)
     store.add<std::string>("ReportPath", "");
 }
 
-void applyCustomPreset(ConfigVariableStore& store)
+bool applyCustomPreset(ConfigVariableStore& store)
 {
     store.add<bool>("BenchmarkMode", true);
-    if (reportPathEmpty(store))
-        makeDefaultReportPath(store);
+    return !reportPathEmpty(store) || makeDefaultReportPath(store);
 }
 
-void applyTestType(ConfigVariableStore& store)
+bool applyTestType(ConfigVariableStore& store)
 {
     const std::string type = store.valueOr<std::string>("TestType", "");
     if (type.empty())
-        return;
+        return true;
     if (type == "Custom")
-        applyCustomPreset(store);
-    else if (isOfficialTestType(type))
-        applyOfficialPreset(store, type);
-    else
-        applyExperiencePreset(store, type);
+        return applyCustomPreset(store);
+    if (isOfficialTestType(type))
+        return applyOfficialPreset(store, type);
+    applyExperiencePreset(store, type);
+    return true;
 }
 
 void applyExperienceResolution(ConfigVariableStore& store, uint64_t width, uint64_t height)
@@ -100,14 +99,42 @@ void applyExperienceResolution(ConfigVariableStore& store, uint64_t width, uint6
     store.add<Int2>("Resolution", size);
 }
 
-void makeDefaultReportPath(ConfigVariableStore& store)
+bool makeDefaultReportPath(ConfigVariableStore& store)
 {
+    const std::string pipeline = store.valueOr<std::string>("RenderPipeline", "");
+    if (const std::string refusal = fileNamePartRefusal(pipeline, kLongestPipelineInReportName);
+        !refusal.empty())
+    {
+        Logger::instance().log(
+            LogLevel::FatalError, 2048,
+            "RenderPipeline \"%s\" cannot name the result file "
+            "results/<RenderPipeline>_<time>.json: %s. Give RenderPipeline highend, lowend "
+            "or directionalLightOnly, or a ReportPath.",
+            pipeline.c_str(), refusal.c_str());
+        return false;
+    }
     // A run of several loops writes one file a loop, each named by its loop (0, 1, ...).
     const bool oneLoop = store.valueOr<int32_t>("LoopCount", -1) == 1;
-    const std::string name = store.valueOr<std::string>("RenderPipeline", "") + "_" + formatTimestamp() +
-                             (oneLoop ? "" : "_${LOOP_COUNT}") + ".json";
+    const std::string name = pipeline + "_" + formatTimestamp() + (oneLoop ? "" : "_${LOOP_COUNT}") + ".json";
     const std::string folder = makeResultsFolder("results");
     store.add<std::string>("ReportPath", folder + "/" + name);
+    return true;
+}
+
+std::string fileNamePartRefusal(const std::string& text, size_t longest)
+{
+    if (text.empty())
+        return "it is empty";
+    if (text.size() > longest)
+        return "it is longer than " + std::to_string(longest) + " bytes";
+    for (const char ch : text)
+    {
+        if (ch == '/')
+            return "it holds a '/'";
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+            return "it holds a control character";
+    }
+    return "";
 }
 
 std::string makeResultsFolder(const std::string& name)

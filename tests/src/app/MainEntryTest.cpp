@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/ConfigVariableStore.h"
 #include "app/ScreenSize.h"
+#include "app/TestTypes.h"
 #include "app/WindowApplication.h"
 #include "support/WorkingFolder.h"
 
@@ -93,6 +94,9 @@ TEST_F(MainEntryTest, TestTypePresets)
         {"custom until the window closes names each loop's file by its number",
          {"TestType", "Custom"},
          {true, false, -1, {1280, 720}, "highend", ("results/highend_" + loopStamp).c_str()}},
+        {"a chain name that cannot name a file is no matter with a report path given",
+         {"TestType", "Custom", "RenderPipeline", "../x", "ReportPath", "mine.json"},
+         {true, false, -1, {1280, 720}, "../x", "mine\\.json"}},
         {"a zero render size takes the window's",
          {"Resolution", "640x480", "RenderResolution", "0x600"},
          {false, false, -1, {640, 480}, "highend", ""}},
@@ -174,6 +178,59 @@ TEST_F(MainEntryTest, LoopCountsThatCannotEndAreRefused)
         const std::string warning = std::string("[WARNING] LoopCount ") + c.given +
                                     " is not a number of loops; the default -1 is used";
         EXPECT_EQ(log.find(warning) != std::string::npos, c.warned) << log;
+        finish();
+    }
+}
+
+// The "RenderPipeline" of a default report path names a file in "results": a value that cannot (a
+// folder in it, none at all, a control character, too long for a file name) ends the start before
+// anything is made, with a FatalError line saying why. The chains' names keep their case.
+TEST_F(MainEntryTest, ChainNamesThatCannotNameTheResultFileEndTheStart)
+{
+    const struct
+    {
+        std::vector<std::string> pipeline; // after "RenderPipeline"
+        const char* refusal;               // empty: taken
+    } cases[] = {
+        {{"../evil"}, "it holds a '/'"},
+        {{"a/b"}, "it holds a '/'"},
+        {{}, "it is empty"},
+        {{""}, "it is empty"},
+        {{"low\nend"}, "it holds a control character"},
+        {{std::string(kLongestPipelineInReportName + 1, 'x')}, "it is longer than 200 bytes"},
+        {{std::string(kLongestPipelineInReportName, 'x')}, ""},
+        {{"HighEnd"}, ""},
+        {{"directionalLightOnly"}, ""},
+        {{".."}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string pipeline = c.pipeline.empty() ? "(no value)" : c.pipeline[0];
+        SCOPED_TRACE(pipeline);
+        std::vector<const char*> arguments = {"TestType", "Custom", "LoopCount", "1", "RenderPipeline"};
+        for (const std::string& value : c.pipeline)
+            arguments.push_back(value.c_str());
+        testing::internal::CaptureStdout();
+        WindowApplication* window = start(arguments);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (*c.refusal)
+        {
+            EXPECT_EQ(window, nullptr);
+            const std::string value = c.pipeline.empty() ? "" : c.pipeline[0];
+            EXPECT_NE(
+                log.find("[FATAL ERROR] RenderPipeline \"" + value +
+                         "\" cannot name the result file results/<RenderPipeline>_<time>.json: " + c.refusal +
+                         ". Give RenderPipeline highend, lowend or directionalLightOnly, "
+                         "or a ReportPath.\n"),
+                std::string::npos)
+                << log;
+        }
+        else
+        {
+            ASSERT_NE(window, nullptr) << log;
+            EXPECT_EQ(store().getString("ReportPath")->value.rfind("results/" + pipeline + "_", 0), 0u);
+        }
+        EXPECT_FALSE(fs::exists("results"));
         finish();
     }
 }

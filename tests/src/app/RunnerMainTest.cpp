@@ -142,6 +142,18 @@ TEST_F(RunnerMainTest, FailedStartsEndWithMinusOne)
         glfwTerminate();
     }
     {
+        // Refused while the settings are read: no window, no graphics context.
+        RecordingBackend backend;
+        EXPECT_EQ(run(backend, {"TestType", "Custom", "RenderPipeline", "../evil"}), -1);
+        EXPECT_NE(log.find("[FATAL ERROR] RenderPipeline \"../evil\" cannot name the result file"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Entering Rendering loop"), std::string::npos) << log;
+        EXPECT_TRUE(backend.calls.empty());
+        EXPECT_FALSE(fs::exists("results"));
+        shutdownApplication();
+    }
+    {
         const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
         unsetenv("DISPLAY");
         RecordingBackend backend;
