@@ -2,14 +2,17 @@
 
 #include "app/Logger.h"
 #include "app/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <limits>
 #include <string_view>
 #include <type_traits>
+#include <unistd.h>
 
 namespace
 {
@@ -352,19 +355,44 @@ ConfigTokens splitConfigText(const std::string& text)
 
 bool loadConfigFile(const std::string& path, ConfigVariableStore& store)
 {
-    // Unreadable counts as missing (a folder named "config", no permission): nothing is applied.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    const platform::OpenedFile file = platform::openRegularFile(path);
+    if (file.descriptor < 0)
+    {
+        // A missing or unreadable file is skipped without a word; one that is no file at all (a FIFO,
+        // a device, a folder) is named, as the user surely meant a file there.
+        if (file.code == EINVAL)
+            Logger::instance().log(LogLevel::Warning, 2048, "The config file %s is %s; it is not applied",
+                                   path.c_str(), file.failure.c_str());
         return true;
-    std::string text;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    }
+    // One byte past the limit tells a file that is too large.
+    std::string text(kLargestConfigFile + 1, '\0');
+    size_t got = 0;
+    bool failed = false;
+    while (got < text.size())
+    {
+        const ssize_t n = read(file.descriptor, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            failed = n < 0;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    close(file.descriptor);
     if (failed)
         return true;
+    if (got > kLargestConfigFile)
+    {
+        // A part of it could end inside a name or a value: none of it is applied.
+        Logger::instance().log(LogLevel::Warning, 2048,
+                               "The config file %s is larger than %zu bytes; it is not applied", path.c_str(),
+                               kLargestConfigFile);
+        return true;
+    }
+    text.resize(got);
     const size_t nul = text.find('\0');
     if (nul != std::string::npos)
         text.resize(nul);

@@ -12,7 +12,12 @@
 
 using ConfigTokens = std::vector<std::string>;
 
-// A missing or unreadable file is skipped without a message. Returns true.
+// A "config" file holds a few dozen settings; anything larger than this is no settings file.
+constexpr size_t kLargestConfigFile = 1024 * 1024;
+
+// A missing or unreadable file is skipped without a message; a path that names no regular file (a
+// FIFO, a device, a folder) or a file larger than kLargestConfigFile is skipped with a Warning, and
+// nothing of it is applied. Returns true.
 bool loadConfigFile(const std::string& path, ConfigVariableStore& store);
 // Applies argv[1] to argv[argc-1] (argv[0], the program's path, is no setting). Returns true.
 bool parseCommandLine(int argc, const char* const* argv, ConfigVariableStore& store);

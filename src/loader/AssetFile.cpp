@@ -1,9 +1,12 @@
 #include "loader/AssetFile.h"
 
 #include "app/Logger.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace ts
 {
@@ -28,13 +31,21 @@ bool AssetFile::open(const char* path, const FileLocation* location)
     }
     const bool asGiven = location && *location == kFileLocationAsGiven;
     const std::string fullPath = asGiven ? std::string(path) : "assets/" + std::string(path);
-    m_handle = std::fopen(fullPath.c_str(), "rb");
-    if (!m_handle)
+    platform::OpenedFile opened = platform::openRegularFile(fullPath);
+    if (opened.descriptor >= 0)
     {
-        const int error = errno;
-        Logger::instance().log(LogLevel::Debug, 2048, "Could not open file %s due to errno %d", path, error);
-        errno = error; // the caller may name the reason
+        m_handle = fdopen(opened.descriptor, "rb");
+        if (!m_handle)
+        {
+            opened.code = errno;
+            opened.failure = std::strerror(errno);
+            ::close(opened.descriptor);
+        }
     }
+    m_failure = opened.failure;
+    if (!m_handle)
+        Logger::instance().log(LogLevel::Debug, 2048, "Could not open file %s due to errno %d", path,
+                               opened.code);
     return m_handle != nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include "loader/File.h"
 
 #include <cstdio>
+#include <string>
 
 namespace ts
 {
@@ -17,8 +18,10 @@ class AssetFile : public File
     AssetFile(const AssetFile&) = delete;
     AssetFile& operator=(const AssetFile&) = delete;
 
-    // False when the file cannot be opened; errno then tells why.
+    // False when the file cannot be opened or is no regular file (a FIFO, a device, a folder: none
+    // of them is read); failure() then tells why.
     bool open(const char* path, const FileLocation* location) override;
+    const std::string& failure() const { return m_failure; }
     void close() override;
     bool isOpen() override;
     bool eof() override;
@@ -28,6 +31,7 @@ class AssetFile : public File
 
   private:
     FILE* m_handle = nullptr;
+    std::string m_failure;
 };
 
 } // namespace ts

@@ -7,8 +7,6 @@
 #include "scene/Scenario.h"
 #include "scene/SceneLoader.h"
 
-#include <cerrno>
-#include <cstring>
 #include <istream>
 #include <memory>
 
@@ -37,12 +35,12 @@ void ScenarioHandler::load(ResourceRequest* request, std::istream* stream)
 Scenario* loadScenario(const std::string& path, ResourceLoader* loader)
 {
     ScenarioHandler handler;
-    File* file = createAssetFile();
+    auto* file = new AssetFile();
     const FileLocation asGiven = kFileLocationAsGiven;
     if (!file->open(path.c_str(), &asGiven))
     {
         Logger::instance().log(LogLevel::Error, 2048, "Could not open the scene package %s: %s", path.c_str(),
-                               std::strerror(errno));
+                               file->failure().c_str());
         delete file;
         return nullptr;
     }

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace std::string_literals;
@@ -331,15 +333,55 @@ TEST(ConfigArguments, ProgramPathIsNotReadAsASetting)
     EXPECT_EQ(unknownNamesIn(log), std::vector<std::string>{"5"});
 }
 
-TEST(ConfigArguments, MissingConfigFileIsSkippedQuietly)
+// The "config" file is read only when it is a regular file of at most kLargestConfigFile bytes. A
+// missing one is skipped quietly; anything else a user may have put there (a FIFO that would wait
+// for a writer for ever, a device that never ends, a folder, a file too large to be settings) is
+// skipped with a Warning, and nothing of it is applied.
+TEST(ConfigArguments, OnlyARegularConfigFileOfAtMostTheLimitIsApplied)
 {
-    ConfigVariableStore store;
-    registerSettings(store);
-    ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(loadConfigFile("/nonexistent/corvane/config", store));
-    EXPECT_TRUE(loadConfigFile("/tmp", store));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(store.getInt("LoopCount")->value, -1);
+    TemporaryFolder folder;
+    const std::filesystem::path config = folder.path() / "config";
+    const std::string settings = "LoopCount 3 ";
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        std::string warning; // empty: no output
+        int32_t loopCount;
+    } cases[] = {
+        {"missing", [] {}, "", -1},
+        {"a folder", [&] { std::filesystem::create_directory(config); },
+         "is a folder, not a regular file; it is not applied", -1},
+        {"a FIFO without a writer", [&] { ASSERT_EQ(mkfifo(config.c_str(), 0600), 0); },
+         "is a FIFO, not a regular file; it is not applied", -1},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", config); },
+         "is a character device, not a regular file; it is not applied", -1},
+        {"the largest file read",
+         [&] { std::ofstream(config) << settings << std::string(kLargestConfigFile - settings.size(), ' '); },
+         "", 3},
+        {"one byte more",
+         [&]
+         { std::ofstream(config) << settings << std::string(kLargestConfigFile + 1 - settings.size(), ' '); },
+         "is larger than 1048576 bytes; it is not applied", -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(config);
+        c.make();
+        ConfigVariableStore store;
+        registerSettings(store);
+        ::testing::internal::CaptureStdout();
+        EXPECT_TRUE(loadConfigFile(config.string(), store));
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        if (c.warning.empty())
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_NE(log.find("[WARNING] The config file " + config.string() + " " + c.warning + "\n"),
+                      std::string::npos)
+                << log;
+        EXPECT_EQ(store.getInt("LoopCount")->value, c.loopCount);
+    }
 }
 
 TEST(ConfigArguments, QuotedValueReadsReportTheTokensConsumed)
