@@ -193,14 +193,26 @@ size_t parseBool(ConfigVariable& variable, const ConfigTokens& tokens, size_t in
     return 1;
 }
 
-size_t parseString(ConfigVariable& variable, const ConfigTokens& tokens, size_t index)
+// No value, or a quoted one that is never closed, empties the setting; the user is told which.
+size_t parseString(ConfigVariable& variable, const std::string& name, const ConfigTokens& tokens,
+                   size_t index)
 {
     std::string text;
     const size_t consumed = readStringValue(tokens, index, text);
     if (consumed > 0)
         expandPaths(text);
     else
+    {
         text.clear();
+        const char* outcome = variable.readOnly ? "the value is kept" : "the value is now empty";
+        if (index >= tokens.size())
+            Logger::instance().log(LogLevel::Warning, 2048, "Missing value for ConfigVariable %s (%s)",
+                                   name.c_str(), outcome);
+        else
+            Logger::instance().log(LogLevel::Warning, 2048,
+                                   "Invalid value for ConfigVariable %s: %s (its quote is never closed; %s)",
+                                   name.c_str(), tokens[index].c_str(), outcome);
+    }
     if (!variable.readOnly)
         static_cast<TypedConfigVariable<std::string>&>(variable).value = std::move(text);
     return consumed;
@@ -298,7 +310,7 @@ size_t parseValue(ConfigVariable& variable, const std::string& name, const Confi
     case ConfigVariableType::Bool:
         return parseBool(variable, tokens, index);
     case ConfigVariableType::String:
-        return parseString(variable, tokens, index);
+        return parseString(variable, name, tokens, index);
     case ConfigVariableType::Int2:
         return parseVector<int32_t, 2>(variable, name, tokens, index);
     case ConfigVariableType::Float2:

@@ -333,6 +333,50 @@ TEST(ConfigArguments, ProgramPathIsNotReadAsASetting)
     EXPECT_EQ(unknownNamesIn(log), std::vector<std::string>{"5"});
 }
 
+// A String with no value, or with a quote that is never closed, becomes empty, and the Warning says so.
+TEST(ConfigArguments, StringsWithoutAValueAreEmptiedWithAWarning)
+{
+    const struct
+    {
+        std::optional<std::string> configFile;
+        std::vector<std::string> commandLine;
+        std::string warning;
+    } cases[] = {
+        {arguments, {"ReportPath"}, "Missing value for ConfigVariable ReportPath (the value is now empty)"},
+        {arguments,
+         {"FilePath", "\"testscene.vzp"},
+         "Invalid value for ConfigVariable FilePath: \"testscene.vzp (its quote is never closed; the "
+         "value is now empty)"},
+        {"filepath \"my scene.vzp\n",
+         {},
+         "Invalid value for ConfigVariable filepath: \"my (its quote is never closed; the value is now "
+         "empty)"},
+    };
+    TemporaryFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.warning);
+        ConfigVariableStore store;
+        registerSettings(store);
+        ::testing::internal::CaptureStdout();
+        if (c.configFile)
+        {
+            std::ofstream(folder.path() / "config") << *c.configFile;
+            loadConfigFile((folder.path() / "config").string(), store);
+        }
+        else
+        {
+            std::vector<const char*> argv = {program.c_str()};
+            for (const std::string& argument : c.commandLine)
+                argv.push_back(argument.c_str());
+            parseCommandLine(static_cast<int>(argv.size()), argv.data(), store);
+        }
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("[WARNING] " + c.warning + "\n"), std::string::npos) << log;
+        EXPECT_EQ(textOf(*store.find(c.commandLine.empty() ? "FilePath" : c.commandLine[0])), "[]");
+    }
+}
+
 // The "config" file is read only when it is a regular file of at most kLargestConfigFile bytes. A
 // missing one is skipped quietly; anything else a user may have put there (a FIFO that would wait
 // for a writer for ever, a device that never ends, a folder, a file too large to be settings) is
