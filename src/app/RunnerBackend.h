@@ -18,6 +18,9 @@ class RunnerBackend
     virtual const char* windowTitle() const = 0;
     // Window hints given before the window is made (the client API among them).
     virtual void setWindowHints() = 0;
+    // GLFW could not make the window, with this error code: an Error line saying what the back end's
+    // window asks of the driver, when the code shows the driver lacks it (nothing by default).
+    virtual void reportRefusedWindow(int glfwError) const { (void)glfwError; }
     // After the window exists; false when no graphics context could be made.
     virtual bool createGraphicsContext(WindowApplication& window) = 0;
     // From the init callback: gives the application its presenter and queue, then has the runner's

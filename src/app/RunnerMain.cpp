@@ -102,7 +102,7 @@ bool initWindow(WindowApplication& window, RunnerBackend& backend)
         return false;
     }
     backend.setWindowHints();
-    if (!createGlfwWindow(window, backend.windowTitle()))
+    if (!createGlfwWindow(window, backend))
         return false;
     if (!backend.createGraphicsContext(window))
     {
@@ -114,8 +114,9 @@ bool initWindow(WindowApplication& window, RunnerBackend& backend)
     return true;
 }
 
-bool createGlfwWindow(WindowApplication& window, const char* title)
+bool createGlfwWindow(WindowApplication& window, const RunnerBackend& backend)
 {
+    const char* title = backend.windowTitle();
     const bool fullscreen = ConfigVariableStore::instance().valueOr("Fullscreen", false);
     window.setFullscreen(fullscreen);
 
@@ -156,6 +157,7 @@ bool createGlfwWindow(WindowApplication& window, const char* title)
     }
     if (!handle)
     {
+        backend.reportRefusedWindow(glfwGetError(nullptr));
         Logger::instance().log(LogLevel::FatalError, 2048, "Could not create the window \"%s\".", title);
         return false;
     }

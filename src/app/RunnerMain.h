@@ -14,9 +14,9 @@ int runnerMain(int argc, const char* const* argv, RunnerBackend& backend);
 // Configures the runner and opens its window and graphics context; null on failure.
 WindowApplication* AppInit(int argc, const char* const* argv, RunnerBackend& backend);
 bool initWindow(WindowApplication& window, RunnerBackend& backend);
-// False (after a FatalError line) when the window cannot be made, among others for a windowed size
-// that isWindowSizeValid refuses.
-bool createGlfwWindow(WindowApplication& window, const char* title);
+// The back end's window; false (after a FatalError line) when it cannot be made, among others for a
+// windowed size that isWindowSizeValid refuses.
+bool createGlfwWindow(WindowApplication& window, const RunnerBackend& backend);
 
 // X11 coordinates are 16-bit signed: no window side can be longer. The device may allow less; the
 // back ends check their own limits when they make the graphics context.

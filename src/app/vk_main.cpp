@@ -39,8 +39,7 @@ class VulkanRunnerBackend : public RunnerBackend
         const char** extensions = glfwGetRequiredInstanceExtensions(&extensionCount);
         if (!extensions)
         {
-            Logger::instance().log(LogLevel::Error, 2048,
-                                   "Vulkan start-up failed: no Vulkan loader with window-surface support");
+            VulkanContext::reportNoWindowSurfaces();
             return false;
         }
         const char* deviceExtensions[] = {"VK_KHR_swapchain"};

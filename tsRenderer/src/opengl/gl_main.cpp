@@ -46,6 +46,14 @@ class GLRunnerBackend : public RunnerBackend
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     }
+    // GLFW makes the context with the window, so a driver below 4.3 refuses the window itself.
+    void reportRefusedWindow(int glfwError) const override
+    {
+        if (glfwError == GLFW_VERSION_UNAVAILABLE)
+            Logger::instance().log(LogLevel::Error, 2048,
+                                   "OpenGL start-up failed: the driver offers no OpenGL 4.3 core context; "
+                                   "OpenGL 4.3 core is needed");
+    }
     bool createGraphicsContext(WindowApplication& window) override
     {
         glfwMakeContextCurrent(window.getGlfwWindow());

@@ -81,6 +81,22 @@ void VulkanContext::destroy(VulkanContextHandle* handle)
     delete handle;
 }
 
+void VulkanContext::reportNoWindowSurfaces()
+{
+    // The loader lists the surface extensions only when a driver does: ask it for devices directly.
+    VkInstanceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    VkInstance probe = VK_NULL_HANDLE;
+    uint32_t devices = 0;
+    if (vkCreateInstance(&info, nullptr, &probe) == VK_SUCCESS)
+    {
+        vkEnumeratePhysicalDevices(probe, &devices, nullptr);
+        vkDestroyInstance(probe, nullptr);
+    }
+    startupFailed(devices == 0 ? "no Vulkan device was found"
+                               : "the Vulkan driver offers no window surfaces");
+}
+
 int32_t VulkanContext::findMemoryType(const VulkanContext* context, uint32_t typeBits, uint32_t requiredFlags,
                                       uint32_t* index)
 {
@@ -98,7 +114,10 @@ bool VulkanContext::init(uint32_t apiVersion, bool noVsync)
 
     // GLFW finds the system loader (libvulkan.so.1) and checks that it offers window surfaces.
     if (glfwVulkanSupported() != GLFW_TRUE)
-        return startupFailed("no Vulkan loader with window-surface support");
+    {
+        reportNoWindowSurfaces();
+        return false;
+    }
     if (!createInstance(apiVersion) || !createSurface() || !pickPhysicalDevice() ||
         !loadInstanceWsiFunctions() || !chooseQueueFamily() || !createDevice() || !loadDeviceWsiFunctions() ||
         !chooseSurfaceFormat())
@@ -157,7 +176,7 @@ bool VulkanContext::pickPhysicalDevice()
         vkEnumeratePhysicalDevices(instance, &count, physicalDevices.data());
     physicalDevices.resize(count);
     if (physicalDevices.empty())
-        return startupFailed("no Vulkan device");
+        return startupFailed("no Vulkan device was found");
     return true;
 }
 

@@ -41,6 +41,9 @@ class VulkanContext
                                        bool noVsync, GLFWwindow* window, uint32_t width, uint32_t height,
                                        bool fullscreen);
     static void destroy(VulkanContextHandle* handle);
+    // For a start without the window-surface extensions (GLFW lists none): logs the Error line that
+    // says why, no Vulkan device at all (no driver installed or found) or a driver without surfaces.
+    static void reportNoWindowSurfaces();
 
     // 0 with the index set, or VK_ERROR_FORMAT_NOT_SUPPORTED with the index untouched.
     static int32_t findMemoryType(const VulkanContext* context, uint32_t typeBits, uint32_t requiredFlags,
