@@ -121,17 +121,6 @@ TEST_F(GLRunnerEndToEnd, EachPipelineDrawsTheSceneAndWritesAnOpenGLResultPerLoop
     EXPECT_GT(testsupport::meanDifference(frames["lowend"], frames["highend"]), 2.0);
 }
 
-// A driver that cannot give an OpenGL 4.3 context ends the start with a fatal error and -1.
-TEST_F(GLRunnerEndToEnd, AStartWithoutAnOpenGL43ContextEndsWithAFatalError)
-{
-    const RunResult run = runRunner({"TestType", "Custom", "LoopCount", "1", "FilePath", package()},
-                                    {"MESA_GL_VERSION_OVERRIDE=3.3", "MESA_GLSL_VERSION_OVERRIDE=330"});
-    EXPECT_EQ(run.exitCode, 255) << run.output;
-    EXPECT_NE(run.output.find("[FATAL ERROR]"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Entering Rendering loop"), std::string::npos) << run.output;
-    EXPECT_FALSE(fs::exists(folder / "results") && !fs::is_empty(folder / "results"));
-}
-
 // A 4.3 context without GL_ARB_clip_control (Mesa hides the extension on request) cannot draw with
 // the back end's 0..1 clip depth: the start ends with a fatal error and -1 before any frame.
 TEST_F(GLRunnerEndToEnd, AStartWithoutClipControlEndsWithAFatalError)

@@ -1,16 +1,28 @@
-// Both runners given settings a user can get wrong, as a user gives them: on the command line or in the
-// "config" file, on an X display of the test's own, in a working folder of the test's own. A start that
-// cannot go on ends with a FatalError line and exit code 255 and leaves nothing in the working folder;
-// a value that cannot be read is warned about and the run goes on with the value kept.
+// Both runners given settings and inputs a user can get wrong, as a user gives them: on the command line
+// or in the "config" file, on an X display of the test's own, in a working folder of the test's own. A
+// start that cannot go on ends with a FatalError line and exit code 255 and leaves nothing in the working
+// folder; a value or a "config" file that cannot be read is warned about and the run goes on; runs that
+// name their result files alike keep every loop's file.
 
+#include "support/ChildProcess.h"
 #include "support/RunnerEndToEnd.h"
 #include "support/WorkingFolder.h"
 #include "tsRenderer/src/vulkan/VulkanValidation.h"
 
+#include "json/Json.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,7 +37,9 @@ struct Case
     const char* what;
     std::vector<std::string> settings; // after "Resolution 96x54"
     int exitCode;
-    std::vector<std::string> lines; // each in the output
+    std::vector<std::string> lines;            // each in the output
+    std::vector<std::string> environment = {}; // for the runner, beside the display's
+    std::function<void()> prepare = {};        // run in the case's folder before the runner starts
 };
 
 class RunnerSettingsEndToEnd : public testing::TestWithParam<const testsupport::RunnerProgram*>
@@ -62,11 +76,15 @@ class RunnerSettingsEndToEnd : public testing::TestWithParam<const testsupport::
             fs::current_path(caseFolder);
             if (!configFile.empty())
                 std::ofstream("config") << configFile;
+            if (c.prepare)
+                c.prepare();
             // The log goes beside the case's folder: a start that fails must leave the folder as it was.
             const fs::path logFolder = caseFolder.string() + ".log";
             fs::create_directories(logFolder);
-            const RunResult run = testsupport::runRunner(*GetParam(), display, logFolder, c.settings,
-                                                         {"MESA_DEBUG=1"});
+            std::vector<std::string> environment = c.environment;
+            environment.push_back("MESA_DEBUG=1");
+            const RunResult run =
+                testsupport::runRunner(*GetParam(), display, logFolder, c.settings, environment);
             EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
             for (const std::string& line : c.lines)
                 EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
@@ -74,13 +92,15 @@ class RunnerSettingsEndToEnd : public testing::TestWithParam<const testsupport::
             EXPECT_EQ(run.output.find("Unknown ConfigVariable with: " + testsupport::binaryFile(GetParam()->name)),
                       std::string::npos)
                 << run.output;
+            // A run that measures nothing writes no result; a start that fails makes nothing at all.
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(caseFolder))
+                if (entry.path().filename() != "config" && entry.path().filename() != "hwinfo")
+                    left.push_back(entry.path().filename().string());
+            EXPECT_TRUE(left.empty()) << "the run left " << left.front();
             if (c.exitCode == 255)
             {
-                std::vector<std::string> left;
-                for (const auto& entry : fs::directory_iterator(caseFolder))
-                    if (entry.path().filename() != "config")
-                        left.push_back(entry.path().filename().string());
-                EXPECT_TRUE(left.empty()) << "the failed start left " << left.front();
+                EXPECT_FALSE(fs::exists(caseFolder / "hwinfo"));
                 EXPECT_EQ(run.output.find("Entering Rendering loop"), std::string::npos) << run.output;
             }
             fs::current_path(working.path());
@@ -127,7 +147,103 @@ TEST_P(RunnerSettingsEndToEnd, StartsThatCannotGoOnEndWithAFatalErrorAndLeaveNot
          255,
          {"[ERROR] Could not open the scene package nope.vzp: No such file or directory",
           "[FATAL ERROR] Failed to load scenario."}},
+        {"package name with an unclosed quote",
+         {"TestType", "Custom", "LoopCount", "1", "FilePath", "\"testscene.vzp"},
+         255,
+         {"[WARNING] Invalid value for ConfigVariable FilePath: \"testscene.vzp (its quote is never closed; "
+          "the value is now empty)",
+          "[ERROR] Could not open the scene package : No such file or directory"}},
     });
+}
+
+// Packages that are no file to read: a FIFO (which would wait for a writer for ever), a folder, a link
+// to a device that never ends. Each is refused as a missing package is, before anything is read.
+TEST_P(RunnerSettingsEndToEnd, PackagesThatAreNoRegularFileEndTheStart)
+{
+    const fs::path inputs = working.path() / "inputs";
+    fs::create_directories(inputs / "folder.vzp");
+    ASSERT_EQ(mkfifo((inputs / "fifo.vzp").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((inputs / "mobile_fifo.vzp").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", inputs / "zero.vzp");
+    auto refused = [](const fs::path& package, const std::string& kind)
+    {
+        return std::vector<std::string>{"[ERROR] Could not open the scene package " + package.string() +
+                                            ": " + kind + ", not a regular file",
+                                        "[FATAL ERROR] Failed to load scenario."};
+    };
+    const std::vector<std::string> custom = {"TestType", "Custom", "LoopCount", "1"};
+    auto with = [&](std::vector<std::string> settings)
+    {
+        settings.insert(settings.begin(), custom.begin(), custom.end());
+        return settings;
+    };
+    runCases({
+        {"FIFO", with({"FilePath", (inputs / "fifo.vzp").string()}), 255,
+         refused(inputs / "fifo.vzp", "a FIFO")},
+        {"FIFO under AssetPath",
+         with({"AssetPath", inputs.string(), "TextureCompression", "fifo", "RenderPipeline", "lowend"}), 255,
+         refused(inputs.string() + "/mobile_fifo.vzp", "a FIFO")},
+        {"folder", with({"FilePath", (inputs / "folder.vzp").string()}), 255,
+         refused(inputs / "folder.vzp", "a folder")},
+        {"link to /dev/zero", with({"FilePath", (inputs / "zero.vzp").string()}), 255,
+         refused(inputs / "zero.vzp", "a character device")},
+    });
+}
+
+// The chain's name goes into the default result file's name: one that cannot stand in a file name
+// is refused before the run, rather than writing beside the programs (../evil), failing after the
+// whole run (a/b) or naming the file "_<time>.json" (no value).
+TEST_P(RunnerSettingsEndToEnd, ChainNamesThatCannotNameTheResultFileEndTheStart)
+{
+    const std::vector<std::string> custom = {"TestType", "Custom", "LoopCount", "1", "FilePath", package()};
+    auto with = [&](std::vector<std::string> settings)
+    {
+        settings.insert(settings.begin(), custom.begin(), custom.end());
+        return settings;
+    };
+    auto refused = [](const std::string& name, const std::string& why)
+    {
+        return "[FATAL ERROR] RenderPipeline \"" + name +
+               "\" cannot name the result file results/<RenderPipeline>_<time>.json: " + why;
+    };
+    runCases({
+        {"a parent folder", with({"RenderPipeline", "../evil"}), 255, {refused("../evil", "it holds a '/'")}},
+        {"a folder", with({"RenderPipeline", "a/b"}), 255, {refused("a/b", "it holds a '/'")}},
+        {"no value",
+         with({"RenderPipeline"}),
+         255,
+         {"[WARNING] Missing value for ConfigVariable RenderPipeline (the value is now empty)",
+          refused("", "it is empty")}},
+    });
+}
+
+// A driver that cannot give what the runner's window needs ends the start with lines that say what
+// is missing.
+TEST_P(RunnerSettingsEndToEnd, DriversWithoutWhatTheRunnerNeedsEndTheStart)
+{
+    const std::vector<std::string> custom = {"TestType", "Custom", "LoopCount", "1", "FilePath", package()};
+    if (vulkan())
+        runCases({{"no Vulkan driver",
+                   custom,
+                   255,
+                   {"[ERROR] Vulkan start-up failed: no Vulkan device was found",
+                    "[FATAL ERROR] Could not create the graphics context."},
+                   {"VK_ICD_FILENAMES=/nonexistent.json"}}});
+    else
+        runCases(
+            {{"OpenGL 3.3",
+              custom,
+              255,
+              {"[ERROR] OpenGL start-up failed: the driver offers no OpenGL 4.3 core context; OpenGL 4.3 "
+               "core is needed",
+               "[FATAL ERROR] Could not create the window \"Corvane GPU <OpenGL>\"."},
+              {"MESA_GL_VERSION_OVERRIDE=3.3", "MESA_GLSL_VERSION_OVERRIDE=330"}},
+             {"OpenGL 4.1",
+              custom,
+              255,
+              {"[ERROR] OpenGL start-up failed: the driver offers no OpenGL 4.3 core context; OpenGL 4.3 "
+               "core is needed"},
+              {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=410"}}});
 }
 
 // lavapipe samples BC7 but neither ETC2 nor ASTC, llvmpipe's OpenGL all three: on lavapipe the start
@@ -171,9 +287,90 @@ TEST_P(RunnerSettingsEndToEnd, UnreadableValuesAreWarnedAboutAndTheRunGoesOn)
              "Resolution banana\n");
 }
 
+// A "config" file that is no settings file (a FIFO, a folder, a link to a device) is skipped with a
+// Warning, and the run goes on with the defaults and the command line. The run starts near the end of
+// the timeline so that its one loop is short.
+TEST_P(RunnerSettingsEndToEnd, ConfigFilesThatAreNoRegularFileAreWarnedAboutAndTheRunGoesOn)
+{
+    const std::vector<std::string> experience = {"TestType", "ExperienceMedium", "FilePath",
+                                                 package(),  "InitialFrame",     "114"};
+    auto skipped = [](const std::string& kind)
+    {
+        const std::string warning = "[WARNING] The config file config is " + kind;
+        return std::vector<std::string>{warning + ", not a regular file; it is not applied",
+                                        "[DEBUG] Shutting down."};
+    };
+    runCases({
+        {"FIFO", experience, 0, skipped("a FIFO"), {}, [] { ASSERT_EQ(mkfifo("config", 0600), 0); }},
+        {"folder", experience, 0, skipped("a folder"), {}, [] { fs::create_directory("config"); }},
+        {"link to /dev/zero",
+         experience,
+         0,
+         skipped("a character device"),
+         {},
+         [] { fs::create_symlink("/dev/zero", "config"); }},
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRunners, RunnerSettingsEndToEnd,
                          testing::Values(&testsupport::kVulkanRunner, &testsupport::kOpenGLRunner),
                          [](const testing::TestParamInfo<const testsupport::RunnerProgram*>& runner)
                          { return std::string(runner.param == &testsupport::kVulkanRunner ? "Vulkan" : "OpenGL"); });
+
+// The Vulkan and the OpenGL runner of one chain started at once in one folder (a script running them
+// side by side, or two users), each a Custom run of two loops with the path the runner makes itself:
+// both take the same second for their files' names, and still every loop's file of both runs is
+// there and reads, and nothing else is (no temporary file).
+TEST(RunnerSettingsEndToEndSideBySide, RunnersStartedAtOnceWithTheDefaultPathKeepEveryLoopsFile)
+{
+    vktest::enableValidation();
+    vktest::takeValidationMessages();
+    WorkingFolder working;
+    testsupport::PrivateDisplay display;
+    ASSERT_EQ(display.environment().size(), 2u);
+    std::vector<std::string> environment = display.environment();
+    environment.push_back("MESA_DEBUG=1");
+    // Early in a second, so that both runs almost surely name their files for the same one.
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()));
+    std::vector<pid_t> runs;
+    for (const testsupport::RunnerProgram* runner :
+         {&testsupport::kVulkanRunner, &testsupport::kOpenGLRunner})
+    {
+        const int output = open((std::string(runner->name) + ".log").c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        runs.push_back(testsupport::startChild({testsupport::binaryFile(runner->name), "Resolution", "96x54",
+                                                "TestType", "Custom", "LoopCount", "2", "FilePath", package(),
+                                                "RenderPipeline", "lowend"},
+                                               environment, output, output));
+        close(output);
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        const std::string log = i == 0 ? "CorvaneGPU_vk.log" : "CorvaneGPU_gl.log";
+        ASSERT_GT(runs[i], 0);
+        const int exitCode = testsupport::waitForChild(runs[i]);
+        const std::string output = readTextFile(log);
+        EXPECT_EQ(exitCode, 0) << output;
+        EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Mesa: "), std::string::npos) << output;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("results"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::printf("result files: %s\n", testing::PrintToString(names).c_str());
+    ASSERT_EQ(names.size(), 4u);
+    std::map<std::string, int> apis;
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(name.starts_with("lowend_") && name.ends_with(".json"));
+        const json::Value document = testsupport::expectLoopResult(fs::path("results") / name);
+        ++apis[json::asString(json::member(json::member(document, "software"), "api"))];
+    }
+    EXPECT_EQ(apis, (std::map<std::string, int>{{"OpenGL 4.3", 2}, {"Vulkan 1.0", 2}}));
+    const std::string messages = vktest::takeValidationMessages();
+    EXPECT_TRUE(messages.empty()) << messages;
+}
 
 } // namespace
