@@ -135,13 +135,14 @@ TEST_F(ResultHistory, DeletingARowDeletesExactlyItsFile)
     EXPECT_EQ(model.getHistory().size(), 2u);
 }
 
-// A runner ended while it writes leaves its temporary file, a hidden name without ".json": neither the
+// A runner ended while it writes leaves its temporary file (".corvane-<pid>-<n>.part", as
+// platform::writeFileAtomically names it), a hidden name without ".json": neither the
 // newest result after that run nor a history row.
 TEST_F(ResultHistory, ARunnersLeftoverTemporaryFileIsNoResult)
 {
     writeResult("lowend_2026-12-13-10_00_00.json", 1, 1000, 0);
     model.loadHistory();
-    writeResult(".lowend_2026-12-13-10_05_00-4242-0.part", 2, 2000, 0);
+    writeResult(".corvane-4242-0.part", 2, 2000, 0);
     EXPECT_EQ(model.findNewestResult(), "");
     model.loadHistory();
     EXPECT_EQ(historyPaths(model), std::vector<std::string>{"results/lowend_2026-12-13-10_00_00.json=1"});
