@@ -2,6 +2,8 @@
 
 #include "app/Logger.h"
 
+#include <cstdio>
+
 namespace gfx
 {
 
@@ -349,6 +351,43 @@ void RenderGraphResources::addTargetUsages(RenderGraphNode* const* targets, uint
                 images[source->resourceIndex].usage |= target->slotUsage[slot];
         }
     }
+}
+
+std::string RenderGraphResources::describeImage(uint64_t i) const
+{
+    const GraphImage& image = images[i];
+    char size[64];
+    if (image.layers > 1)
+        std::snprintf(size, sizeof size, "%llux%llux%llu", static_cast<unsigned long long>(image.width),
+                      static_cast<unsigned long long>(image.height),
+                      static_cast<unsigned long long>(image.layers));
+    else
+        std::snprintf(size, sizeof size, "%llux%llu", static_cast<unsigned long long>(image.width),
+                      static_cast<unsigned long long>(image.height));
+    return std::string("the frame's ") + size + " render target of pixel format " +
+           std::to_string(image.format);
+}
+
+std::string RenderGraphResources::describeBuffer(uint64_t i) const
+{
+    return "the frame's buffer of " + std::to_string(buffers[i].size) + " bytes";
+}
+
+std::string RenderGraphResources::bufferBindingRefusal(uint64_t i, uint64_t storageRange,
+                                                       uint64_t uniformRange) const
+{
+    const GraphBuffer& buffer = buffers[i];
+    if ((buffer.usage & BufferUsage::Storage) && buffer.size > storageRange)
+        return "a storage binding reaches " + std::to_string(storageRange) + " bytes at most";
+    if ((buffer.usage & BufferUsage::Uniform) && buffer.size > uniformRange)
+        return "a uniform binding reaches " + std::to_string(uniformRange) + " bytes at most";
+    return "";
+}
+
+bool RenderGraphResources::refuse(const std::string& what, const std::string& why)
+{
+    Logger::instance().log(LogLevel::Error, 2048, "The device refused %s: %s", what.c_str(), why.c_str());
+    return false;
 }
 
 void RenderGraphResources::clear()

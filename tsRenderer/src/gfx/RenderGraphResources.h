@@ -7,6 +7,7 @@
 #include "gfx/RenderGraph.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace gfx
@@ -105,6 +106,16 @@ class RenderGraphResources
     const ResourceLifetime& getImageLifetime(uint64_t i) const { return imageLifetimes[i]; }
     RenderGraphNode* const* getSortedNodes() const { return sortedNodes; }
     uint64_t getSortedNodeCount() const { return sortedNodeCount; }
+
+    // How an Error line names a resource the device refused ("the frame's 1280x720 render target of
+    // pixel format 41", "the frame's buffer of 1048576 bytes").
+    std::string describeImage(uint64_t i) const;
+    std::string describeBuffer(uint64_t i) const;
+    // The passes bind each buffer whole: why a device whose storage and uniform bindings reach that
+    // many bytes cannot bind buffer i, empty when it can.
+    std::string bufferBindingRefusal(uint64_t i, uint64_t storageRange, uint64_t uniformRange) const;
+    // An Error line "The device refused <what>: <why>"; false, for the caller to pass on.
+    static bool refuse(const std::string& what, const std::string& why);
 
     // Empties the buffers, the images and the node bindings (usages and lifetimes stay).
     void clear();

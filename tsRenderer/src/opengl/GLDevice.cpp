@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -130,6 +132,8 @@ void GLDevice::readLimits()
 {
     gl.GetIntegerv(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT, &storageOffsetAlignment);
     gl.GetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformOffsetAlignment);
+    gl.GetIntegerv(GL_MAX_SHADER_STORAGE_BLOCK_SIZE, &storageBlockSize);
+    gl.GetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &uniformBlockSize);
     gl.GetIntegerv(GL_MAJOR_VERSION, &caps.majorVersion);
     gl.GetIntegerv(GL_MINOR_VERSION, &caps.minorVersion);
     caps.clipControl = hasClipControl();
@@ -390,7 +394,6 @@ void GLDevice::destroyShaderModule(gfx::ShaderModule* module)
 
 bool GLDevice::createTextureStorage(gfx::Image* image)
 {
-    const glutil::GLPixelFormat& format = glutil::glPixelFormat(image->format);
     if (!isFormatSupported(image->format))
     {
         Logger::instance().log(LogLevel::Error, 2048,
@@ -401,30 +404,68 @@ bool GLDevice::createTextureStorage(gfx::Image* image)
     const uint32_t target = glutil::textureTarget(*image);
     gl.GenTextures(1, &image->name);
     gl.BindTexture(target, image->name);
-    const GLsizei mips = GLsizei(image->mips);
-    const GLenum internal = format.internalFormat;
-    switch (target)
+    allocateTextureStorage(*image, target);
+    return true;
+}
+
+void GLDevice::allocateTextureStorage(const gfx::Image& image, uint32_t storageTarget)
+{
+    const GLsizei mips = GLsizei(image.mips);
+    const GLenum internal = glutil::glPixelFormat(image.format).internalFormat;
+    switch (glutil::textureTarget(image))
     {
     case GL_TEXTURE_1D:
-        gl.TexStorage1D(target, mips, internal, GLsizei(image->width));
+        gl.TexStorage1D(storageTarget, mips, internal, GLsizei(image.width));
         break;
     case GL_TEXTURE_1D_ARRAY:
-        gl.TexStorage2D(target, mips, internal, GLsizei(image->width), GLsizei(image->layers));
+        gl.TexStorage2D(storageTarget, mips, internal, GLsizei(image.width), GLsizei(image.layers));
         break;
     case GL_TEXTURE_3D:
-        gl.TexStorage3D(target, mips, internal, GLsizei(image->width), GLsizei(image->height),
-                        GLsizei(image->depth));
+        gl.TexStorage3D(storageTarget, mips, internal, GLsizei(image.width), GLsizei(image.height),
+                        GLsizei(image.depth));
         break;
     case GL_TEXTURE_2D_ARRAY:
     case GL_TEXTURE_CUBE_MAP_ARRAY:
-        gl.TexStorage3D(target, mips, internal, GLsizei(image->width), GLsizei(image->height),
-                        GLsizei(image->layers));
+        gl.TexStorage3D(storageTarget, mips, internal, GLsizei(image.width), GLsizei(image.height),
+                        GLsizei(image.layers));
         break;
     default: // GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP
-        gl.TexStorage2D(target, mips, internal, GLsizei(image->width), GLsizei(image->height));
+        gl.TexStorage2D(storageTarget, mips, internal, GLsizei(image.width), GLsizei(image.height));
         break;
     }
-    return true;
+}
+
+std::string GLDevice::graphTextureRefusal(uint32_t kind, uint32_t format, uint32_t width, uint32_t height,
+                                          uint32_t layers, uint32_t mips, uint32_t depth) const
+{
+    if (!isFormatSupported(format))
+        return std::string("pixel format ") + std::to_string(format) + " " + unsupportedReason(format);
+    gfx::Image image{};
+    image.kind = kind;
+    image.format = format;
+    image.width = std::max(width, 1u);
+    image.height = std::max(height, 1u);
+    image.depth = std::max(depth, 1u);
+    image.layers = std::max(layers, 1u);
+    image.mips = std::max(mips, 1u);
+    // A proxy answers without an error: a level of width 0 is one the driver cannot hold. A
+    // renderbuffer's storage is held as a texture of its format would be.
+    static const std::pair<uint32_t, uint32_t> proxies[] = {
+        {GL_TEXTURE_1D, GL_PROXY_TEXTURE_1D},
+        {GL_TEXTURE_1D_ARRAY, GL_PROXY_TEXTURE_1D_ARRAY},
+        {GL_TEXTURE_2D, GL_PROXY_TEXTURE_2D},
+        {GL_TEXTURE_2D_ARRAY, GL_PROXY_TEXTURE_2D_ARRAY},
+        {GL_TEXTURE_3D, GL_PROXY_TEXTURE_3D},
+        {GL_TEXTURE_CUBE_MAP, GL_PROXY_TEXTURE_CUBE_MAP},
+        {GL_TEXTURE_CUBE_MAP_ARRAY, GL_PROXY_TEXTURE_CUBE_MAP_ARRAY},
+    };
+    const uint32_t target = glutil::textureTarget(image);
+    const auto proxy = std::find_if(std::begin(proxies), std::end(proxies),
+                                    [target](const auto& entry) { return entry.first == target; });
+    allocateTextureStorage(image, proxy->second);
+    GLint heldWidth = 0;
+    gl.GetTexLevelParameteriv(proxy->second, 0, GL_TEXTURE_WIDTH, &heldWidth);
+    return heldWidth == 0 ? "it holds more bytes than the driver gives a texture" : "";
 }
 
 gfx::MemoryBlock* GLDevice::allocateMemory(uint64_t bufferCount, gfx::Buffer* const* buffers,
@@ -602,9 +643,14 @@ uint32_t GLDevice::createFramebuffer(const GLFramebufferAttachment* attachments,
         gl.DrawBuffers(colorCount, colorPoints);
     const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
         Logger::instance().log(LogLevel::Error, 2048,
                                "OpenGL device: framebuffer of %llu attachments is incomplete (0x%x)",
                                ull(count), status);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl.DeleteFramebuffers(1, &framebuffer);
+        return 0;
+    }
     return framebuffer;
 }
 

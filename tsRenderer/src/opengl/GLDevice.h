@@ -4,6 +4,7 @@
 #include "opengl/GLHandles.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ImageData;
@@ -72,6 +73,13 @@ class GLDevice : public gfx::Device
     const GLCapabilities& capabilities() const { return caps; }
     // The driver can make textures of the code (asked once, at construction).
     bool isFormatSupported(uint32_t code) const;
+    // Why the driver cannot give the graph texture of that description its storage (a format it
+    // lacks, more bytes than it holds), asked of a proxy so that nothing is made; empty when it can.
+    std::string graphTextureRefusal(uint32_t kind, uint32_t format, uint32_t width, uint32_t height,
+                                    uint32_t layers, uint32_t mips, uint32_t depth) const;
+    // The largest storage and uniform block a shader binds (asked once, at construction).
+    uint64_t largestStorageBlock() const { return storageBlockSize; }
+    uint64_t largestUniformBlock() const { return uniformBlockSize; }
 
     // Frame: beginFrame delivers the read-back slot's copies (waiting at most 100 ms for its fence),
     // flushStagedUpdates writes the frame's staged buffer data (the queue calls it after the stage
@@ -138,10 +146,14 @@ class GLDevice : public gfx::Device
     // Immutable storage for the image's target; false (with an Error line) for a format the driver
     // cannot hold, leaving the image without a GL object.
     bool createTextureStorage(gfx::Image* image);
+    // glTexStorage of the image's size and levels on storageTarget: the image's own target or its proxy.
+    static void allocateTextureStorage(const gfx::Image& image, uint32_t storageTarget);
 
     GLCapabilities caps;
     int32_t uniformOffsetAlignment = 256;
     int32_t storageOffsetAlignment = 256;
+    int32_t storageBlockSize = 0;
+    int32_t uniformBlockSize = 0;
     bool supportedFormats[gfx::PixelFormatCount] = {};
     uint64_t frameCounter = 0;
 

@@ -95,6 +95,7 @@
     X(PFNGLTEXSTORAGE1DPROC, TexStorage1D, "glTexStorage1D")                                                 \
     X(PFNGLTEXSTORAGE2DPROC, TexStorage2D, "glTexStorage2D")                                                 \
     X(PFNGLTEXSTORAGE3DPROC, TexStorage3D, "glTexStorage3D")                                                 \
+    X(PFNGLGETTEXLEVELPARAMETERIVPROC, GetTexLevelParameteriv, "glGetTexLevelParameteriv")                   \
     X(PFNGLTEXSUBIMAGE1DPROC, TexSubImage1D, "glTexSubImage1D")                                              \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D, "glTexSubImage2D")                                              \
     X(PFNGLTEXSUBIMAGE3DPROC, TexSubImage3D, "glTexSubImage3D")                                              \

@@ -119,13 +119,37 @@ GLGraphObjects::~GLGraphObjects()
     // The pool deletes the images it made.
 }
 
-void GLGraphObjects::build(gfx::RenderGraphNode* const* targets, uint64_t targetCount)
+bool GLGraphObjects::build(gfx::RenderGraphNode* const* targets, uint64_t targetCount)
 {
     analyse(targets, targetCount);
     describeFramebuffers();
     computeBarriers();
+    if (!resourcesFit())
+        return false;
     createImages();
-    createObjects();
+    return createObjects();
+}
+
+bool GLGraphObjects::resourcesFit() const
+{
+    bool fit = true;
+    for (uint64_t i = 0; i < getImageCount(); ++i)
+    {
+        const gfx::GraphImage& image = getImage(i);
+        const std::string refusal = device->graphTextureRefusal(
+            image.kind, image.format, uint32_t(image.width), uint32_t(image.height), uint32_t(image.layers),
+            uint32_t(image.mips), uint32_t(image.depth));
+        if (!refusal.empty())
+            fit = refuse(describeImage(i), refusal);
+    }
+    for (uint64_t b = 0; b < getBufferCount(); ++b)
+    {
+        const std::string refusal =
+            bufferBindingRefusal(b, device->largestStorageBlock(), device->largestUniformBlock());
+        if (!refusal.empty())
+            fit = refuse(describeBuffer(b), refusal);
+    }
+    return fit;
 }
 
 GLFramebufferAttachment GLGraphObjects::framebufferAttachment(const gfx::OutputBinding& binding) const
@@ -261,7 +285,7 @@ void GLGraphObjects::createImages()
     }
 }
 
-void GLGraphObjects::createObjects()
+bool GLGraphObjects::createObjects()
 {
     for (uint64_t b = 0; b < getBufferCount(); ++b)
         buffers.push_back(device->createGraphBuffer(getBuffer(b).usage, getBuffer(b).size));
@@ -290,10 +314,16 @@ void GLGraphObjects::createObjects()
             }
         }
     }
+    bool complete = true;
     for (const auto& desc : framebufferDescs)
     {
-        const bool complete = std::all_of(desc.begin(), desc.end(), [](const auto& a) { return a.image && a.image->name; });
-        framebuffers.push_back(complete ? device->createFramebuffer(desc.data(), desc.size()) : 0);
+        const bool made =
+            std::all_of(desc.begin(), desc.end(), [](const auto& a) { return a.image && a.image->name; });
+        framebuffers.push_back(made ? device->createFramebuffer(desc.data(), desc.size()) : 0);
+        // A pass without its framebuffer would draw nowhere, every frame.
+        if (!framebuffers.back())
+            complete = refuse("a framebuffer of the frame's " + std::to_string(desc.size()) + " attachments",
+                              "it is incomplete");
     }
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 
@@ -325,6 +355,7 @@ void GLGraphObjects::createObjects()
             value.image = gfx::ImageValue{view, image->width, image->height};
         }
     }
+    return complete;
 }
 
 // ---- Graph ------------------------------------------------------------------------------------------
@@ -364,7 +395,8 @@ bool GLRenderGraph::compile()
     if (!sortNodes())
         return false;
     objects = std::make_unique<GLGraphObjects>(device, sortedNodes.data(), sortedNodes.size());
-    objects->build(externalTargets.data(), externalTargets.size());
+    if (!objects->build(externalTargets.data(), externalTargets.size()))
+        return false;
     for (gfx::Stage* stage : stages)
         for (gfx::RenderGraphNode* node : stage->nodes)
             if (node->type == gfx::NodeType::GraphicsPass)

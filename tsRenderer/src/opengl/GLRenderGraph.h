@@ -115,8 +115,10 @@ class GLGraphObjects : public gfx::RenderGraphResources
     ~GLGraphObjects() override;
 
     // Analysis (with the targets' usages), framebuffer descriptions, barrier bits, then the GL objects
-    // and the slots' values.
-    void build(gfx::RenderGraphNode* const* targets, uint64_t targetCount);
+    // and the slots' values. False, after an Error line naming what the driver refused, when a
+    // texture, a buffer or a framebuffer cannot be made as the frame needs it; nothing is made
+    // when the textures or buffers are refused.
+    bool build(gfx::RenderGraphNode* const* targets, uint64_t targetCount);
 
     std::vector<gfx::Image*> images;   // one per analysed image (shared GL objects)
     std::vector<gfx::Buffer*> buffers; // one per analysed buffer
@@ -133,8 +135,11 @@ class GLGraphObjects : public gfx::RenderGraphResources
   private:
     void describeFramebuffers();
     void computeBarriers();
+    // Asks the driver, without making anything, whether it can hold every texture and bind every
+    // buffer whole.
+    bool resourcesFit() const;
     void createImages();
-    void createObjects();
+    bool createObjects();
     GLFramebufferAttachment framebufferAttachment(const gfx::OutputBinding& binding) const;
 
     GLDevice* device;

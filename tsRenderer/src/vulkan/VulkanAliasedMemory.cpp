@@ -165,7 +165,11 @@ gfx::MemoryBlock* VulkanDevice::allocateAliasedMemory(uint64_t bufferCount, gfx:
                                   vulkanContext->physicalDeviceProperties.limits.bufferImageGranularity);
 
     auto* block = new gfx::MemoryBlock();
-    allocateTypes(block, plan.typeSizes);
+    if (!allocateTypes(block, plan.typeSizes))
+    {
+        freeMemory(block);
+        return nullptr;
+    }
     for (uint64_t i = 0; i < imageCount; ++i)
     {
         VkDeviceMemory memory = block->memory[imageRequests[i].memoryType];

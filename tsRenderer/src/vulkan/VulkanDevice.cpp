@@ -1,12 +1,14 @@
 #include "vulkan/VulkanDevice.h"
 
 #include "app/Logger.h"
+#include "gfx/PixelFormat.h"
 #include "vulkan/VulkanContext.h"
 #include "vulkan/VulkanDeviceLayout.h"
 #include "vulkan/VulkanFormats.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -264,10 +266,11 @@ void VulkanDevice::destroyBuffer(gfx::Buffer* buffer)
     delete buffer;
 }
 
-gfx::Image* VulkanDevice::createImage(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width,
-                                      uint32_t height, uint32_t depth, uint32_t layers, uint32_t mips)
+namespace {
+
+VkImageCreateInfo imageCreateInfo(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width,
+                                  uint32_t height, uint32_t depth, uint32_t layers, uint32_t mips)
 {
-    auto* image = new gfx::Image{VK_NULL_HANDLE, width, height, depth, layers, mips, kind, format};
     static constexpr VkImageType types[] = {VK_IMAGE_TYPE_1D, VK_IMAGE_TYPE_2D, VK_IMAGE_TYPE_3D, VK_IMAGE_TYPE_2D};
     VkImageCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
@@ -282,6 +285,47 @@ gfx::Image* VulkanDevice::createImage(uint32_t kind, uint32_t usage, uint32_t fo
     info.usage = vkutil::toVkImageUsage(usage);
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    return info;
+}
+
+} // namespace
+
+std::string VulkanDevice::imageRefusal(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width,
+                                       uint32_t height, uint32_t depth, uint32_t layers, uint32_t mips) const
+{
+    const VkImageCreateInfo info = imageCreateInfo(kind, usage, format, width, height, depth, layers, mips);
+    VkImageFormatProperties limits{};
+    const VkResult result =
+        vkGetPhysicalDeviceImageFormatProperties(vulkanContext->physicalDevices.front(), info.format,
+                                                 info.imageType, info.tiling, info.usage, info.flags, &limits);
+    if (result != VK_SUCCESS)
+        return "the device makes no such image of pixel format " + std::to_string(format) + " (VkResult " +
+               std::to_string(result) + ")";
+    if (width > limits.maxExtent.width || height > limits.maxExtent.height ||
+        depth > limits.maxExtent.depth || layers > limits.maxArrayLayers || mips > limits.maxMipLevels)
+        return "its images of this pixel format are at most " + std::to_string(limits.maxExtent.width) + "x" +
+               std::to_string(limits.maxExtent.height) + "x" + std::to_string(limits.maxExtent.depth) + " of " +
+               std::to_string(limits.maxArrayLayers) + " layers and " + std::to_string(limits.maxMipLevels) +
+               " levels";
+    // Every level of every layer; the codes chosen at run time (window, depth) take 4 bytes a texel.
+    uint64_t bytes = 0;
+    for (uint32_t level = 0; level < mips; ++level)
+    {
+        const uint64_t w = std::max(width >> level, 1u), h = std::max(height >> level, 1u),
+                       d = std::max(depth >> level, 1u);
+        bytes += gfx::textureLevelSize(format, w, h, d).value_or(w * h * d * 4) * layers;
+    }
+    if (bytes > limits.maxResourceSize)
+        return "its " + std::to_string(bytes) + " bytes are more than an image of the device holds, " +
+               std::to_string(limits.maxResourceSize);
+    return "";
+}
+
+gfx::Image* VulkanDevice::createImage(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width,
+                                      uint32_t height, uint32_t depth, uint32_t layers, uint32_t mips)
+{
+    auto* image = new gfx::Image{VK_NULL_HANDLE, width, height, depth, layers, mips, kind, format};
+    const VkImageCreateInfo info = imageCreateInfo(kind, usage, format, width, height, depth, layers, mips);
     VkResult result = vkCreateImage(device, &info, nullptr, &image->image);
     if (result != VK_SUCCESS)
         deviceFailed("image creation", result);
@@ -398,12 +442,26 @@ void VulkanDevice::destroyShaderModule(gfx::ShaderModule* module)
 
 // ---- Memory -------------------------------------------------------------------------------------
 
-void VulkanDevice::allocateTypes(gfx::MemoryBlock* block,
+bool VulkanDevice::allocateTypes(gfx::MemoryBlock* block,
                                  const std::array<VkDeviceSize, VK_MAX_MEMORY_TYPES>& typeSizes)
 {
+    bool allocated = true;
+    const VkPhysicalDeviceMemoryProperties& properties = vulkanContext->memoryProperties;
     for (uint32_t type = 0; type < VK_MAX_MEMORY_TYPES; ++type) {
         if (typeSizes[type] == 0)
             continue;
+        // The device states its heaps' sizes; it may not be asked for more in one allocation.
+        const uint32_t heapIndex = properties.memoryTypes[type].heapIndex;
+        const VkDeviceSize heap = type < properties.memoryTypeCount ? properties.memoryHeaps[heapIndex].size : 0;
+        if (typeSizes[type] > heap) {
+            const VkDeviceSize mebibyte = VkDeviceSize(1) << 20;
+            Logger::instance().log(LogLevel::Error, 2048,
+                                   "Vulkan device: %llu MiB of memory type %u asked for; its heap holds %llu MiB",
+                                   static_cast<unsigned long long>((typeSizes[type] + mebibyte - 1) / mebibyte),
+                                   type, static_cast<unsigned long long>(heap / mebibyte));
+            allocated = false;
+            continue;
+        }
         VkMemoryAllocateInfo info{};
         info.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
         info.allocationSize = typeSizes[type];
@@ -411,9 +469,10 @@ void VulkanDevice::allocateTypes(gfx::MemoryBlock* block,
         VkResult result = vkAllocateMemory(device, &info, nullptr, &block->memory[type]);
         if (result != VK_SUCCESS) {
             block->memory[type] = VK_NULL_HANDLE;
-            deviceFailed("memory allocation", result);
+            allocated = deviceFailed("memory allocation", result);
         }
     }
+    return allocated;
 }
 
 gfx::MemoryBlock* VulkanDevice::allocateMemory(uint64_t bufferCount, gfx::Buffer* const* buffers,

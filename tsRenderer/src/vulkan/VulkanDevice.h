@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 struct ImageData;
@@ -47,6 +48,10 @@ public:
     // The gfx device operations.
     gfx::Buffer* createBuffer(uint32_t usage, uint64_t size);
     void destroyBuffer(gfx::Buffer* buffer);
+    // Why the device cannot make (or hold the bytes of) an image of that description, asked without
+    // making it; empty when it can.
+    std::string imageRefusal(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width, uint32_t height,
+                             uint32_t depth, uint32_t layers, uint32_t mips) const;
     gfx::Image* createImage(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width, uint32_t height,
                             uint32_t depth, uint32_t layers, uint32_t mips);
     void destroyImage(gfx::Image* image);
@@ -61,6 +66,8 @@ public:
     void freeMemory(gfx::MemoryBlock* block);
     // One allocation per memory type for a render graph's transient buffers and images, the images
     // sharing bytes where their lifetimes (one record per image) do not overlap. Nothing is mapped.
+    // Every buffer and image must have been created. Null, after an Error line and with nothing
+    // left allocated, when the device cannot give a type's bytes.
     gfx::MemoryBlock* allocateAliasedMemory(uint64_t bufferCount, gfx::Buffer* const* buffers, uint64_t imageCount,
                                             gfx::Image* const* images, const gfx::ResourceLifetime* lifetimes);
     gfx::IndirectDrawBuffer* createIndirectDrawBuffer(uint64_t drawCount);
@@ -90,8 +97,10 @@ private:
     void submitUpload();
     void flushStaging(uint64_t offset, uint64_t size);
     uint32_t memoryTypeFor(uint32_t typeBits, VkMemoryPropertyFlags preferred, VkMemoryPropertyFlags required);
-    // One allocation per memory type with bytes placed in it; a failed one is logged and stays null.
-    void allocateTypes(gfx::MemoryBlock* block, const std::array<VkDeviceSize, VK_MAX_MEMORY_TYPES>& typeSizes);
+    // One allocation per memory type with bytes placed in it; a failed one is logged and stays null,
+    // and so is one larger than its type's heap, which the device cannot give. False when any failed.
+    bool allocateTypes(gfx::MemoryBlock* block,
+                       const std::array<VkDeviceSize, VK_MAX_MEMORY_TYPES>& typeSizes);
 
     VkFence uploadFence = VK_NULL_HANDLE;
     VkQueue queue;

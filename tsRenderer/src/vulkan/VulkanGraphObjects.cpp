@@ -1,6 +1,7 @@
 #include "vulkan/VulkanGraphObjects.h"
 
 #include "gfx/PixelFormat.h"
+#include "vulkan/VulkanContext.h"
 #include "vulkan/VulkanDevice.h"
 #include "vulkan/VulkanFormats.h"
 #include "vulkan/VulkanHandles.h"
@@ -272,13 +273,15 @@ VulkanGraphObjects::~VulkanGraphObjects()
     destroyGpuObjects();
 }
 
-void VulkanGraphObjects::build()
+bool VulkanGraphObjects::build()
 {
     analyse();
     buildPassTables();
-    createTransientResources();
+    if (!createTransientResources())
+        return false;
     bindAttachments();
     buildBarriers();
+    return true;
 }
 
 void VulkanGraphObjects::buildPassTables()
@@ -299,22 +302,51 @@ void VulkanGraphObjects::buildPassTables()
     }
 }
 
-void VulkanGraphObjects::createTransientResources()
+bool VulkanGraphObjects::createTransientResources()
 {
+    bool made = true;
     std::vector<gfx::ResourceLifetime> lifetimes;
     for (uint64_t i = 0; i < getImageCount(); ++i)
     {
         const gfx::GraphImage& record = getImage(i);
-        images.push_back(graphicsDevice->createImage(
-            record.kind, record.usage, record.format, uint32_t(record.width), uint32_t(record.height),
-            uint32_t(record.depth), uint32_t(record.layers), uint32_t(record.mips)));
+        const auto width = uint32_t(record.width), height = uint32_t(record.height),
+                   depth = uint32_t(record.depth), layers = uint32_t(record.layers),
+                   mips = uint32_t(record.mips);
+        std::string refusal = graphicsDevice->imageRefusal(record.kind, record.usage, record.format, width,
+                                                           height, depth, layers, mips);
+        // A refused image is not asked for: it stands in the list without a handle.
+        images.push_back(refusal.empty()
+                             ? graphicsDevice->createImage(record.kind, record.usage, record.format, width,
+                                                           height, depth, layers, mips)
+                             : new gfx::Image{VK_NULL_HANDLE, width, height, depth, layers, mips, record.kind,
+                                              record.format});
         lifetimes.push_back(getImageLifetime(i));
+        if (refusal.empty() && !images.back()->image)
+            refusal = "it could not be created";
+        if (!refusal.empty())
+            made = refuse(describeImage(i), refusal);
     }
+    const VkPhysicalDeviceLimits& limits = vulkanContext->physicalDeviceProperties.limits;
     for (uint64_t i = 0; i < getBufferCount(); ++i)
+    {
         buffers.push_back(graphicsDevice->createBuffer(getBuffer(i).usage, getBuffer(i).size));
+        const std::string refusal =
+            !buffers.back()->buffer
+                ? "it could not be created"
+                : bufferBindingRefusal(i, limits.maxStorageBufferRange, limits.maxUniformBufferRange);
+        if (!refusal.empty())
+            made = refuse(describeBuffer(i), refusal);
+    }
+    if (!made)
+        return false;
     memory = graphicsDevice->allocateAliasedMemory(buffers.size(), buffers.data(), images.size(),
                                                    images.data(), lifetimes.data());
+    if (!memory)
+        return refuse("the memory of the frame's " + std::to_string(images.size()) + " render targets and " +
+                          std::to_string(buffers.size()) + " buffers",
+                      "it could not be allocated");
     createRenderPasses();
+    return true;
 }
 
 void VulkanGraphObjects::createRenderPasses()

@@ -73,12 +73,14 @@ class VulkanGraphObjects : public gfx::RenderGraphResources
                        gfx::RenderGraphNode* const* targets, uint64_t targetCount);
     ~VulkanGraphObjects() override;
 
-    void build();
+    // False, after an Error line naming what the device refused, when a render target, a buffer or
+    // the memory behind them cannot be made; the frame cannot then be drawn.
+    bool build();
 
     // The shared analysis, with the presenter's copy or blit reaching the creation of the image it reads.
     void analyse() { RenderGraphResources::analyse(targets, targetCount); }
     void buildPassTables();
-    void createTransientResources();
+    bool createTransientResources();
     void createRenderPasses();
     void bindAttachments();
     // Needs the images and buffers lists (one handle per resource of the analysis).

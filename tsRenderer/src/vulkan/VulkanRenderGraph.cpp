@@ -261,7 +261,8 @@ bool VulkanRenderGraph::compile()
     objects =
         std::make_unique<VulkanGraphObjects>(graphicsDevice, device, sortedNodes.data(), sortedNodes.size(),
                                              externalTargets.data(), externalTargets.size());
-    objects->build();
+    if (!objects->build())
+        return false;
     for (gfx::Stage* stage : stages)
         static_cast<VulkanStage*>(stage)->createCommandPools(device, queueFamilyIndex);
     futures.clear();

@@ -1,12 +1,15 @@
 #include "GLTestContext.h"
+#include "gfx/Gfx.h"
 #include "opengl/GLCommandStream.h"
 #include "opengl/GLFormats.h"
+#include "opengl/GLQueue.h"
 #include "scene/ClipSpaceCorrection.h"
 #include "support/ClipSpacePoints.h"
 #include "support/PngFile.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace
 {
@@ -189,4 +192,39 @@ TEST_F(GLContextTest, ClipSpacePointsLandWhereVulkanDrawsThem)
     device().deleteFramebuffer(framebuffer);
     device().deleteGraphTexture(colour);
     device().deleteGraphTexture(depth);
+}
+
+// On llvmpipe, what a frame asks beyond the driver's limits (a texture of more bytes than it gives
+// one, a storage buffer longer than a block) is refused by name before anything is made, without a
+// GL error: the graph does not compile.
+TEST_F(GLContextTest, FrameTheDriverCannotHoldIsRefusedWithoutAnError)
+{
+    gfx::ResourceOutputDesc image{};
+    image.kind = gfx::ResourceOutputKind::Image;
+    image.access = gfx::AccessKind::Write;
+    image.stages = gfx::ShaderStage::Compute;
+    image.image = {gfx::ImageKind::Image2D, gfx::PixelFormat::R32G32B32A32Float, 16384, 16384, 1, 1};
+    gfx::ResourceOutputDesc buffer{};
+    buffer.kind = gfx::ResourceOutputKind::Buffer;
+    buffer.access = gfx::AccessKind::Write;
+    buffer.stages = gfx::ShaderStage::Compute;
+    buffer.size = device().largestStorageBlock() + 1;
+    const gfx::ResourceOutputDesc outputs[2] = {image, buffer};
+
+    gfx::RenderGraph* graph = gfx::createRenderGraph(context.graphics->queue, 0);
+    gfx::createComputePass(gfx::createStage(graph), 0, nullptr, 2, outputs);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(gfx::compileRenderGraph(graph));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        log.find("[ERROR] The device refused the frame's 16384x16384 render target of pixel format 53: it "
+                 "holds more bytes than the driver gives a texture"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[ERROR] The device refused the frame's buffer of " + std::to_string(buffer.size) +
+                       " bytes: a storage binding reaches " + std::to_string(buffer.size - 1) +
+                       " bytes at most"),
+              std::string::npos)
+        << log;
+    gfx::destroyRenderGraph(context.graphics->queue, graph);
 }

@@ -2,7 +2,8 @@
 
 // A GL function table without a context: every call is logged with its name and its arguments as
 // numbers (pointers as their addresses), in call order. Names handed out by the glGen* calls count
-// up from 1; glGetIntegerv answers the few limits the device reads; everything else returns zero.
+// up from 1; glGetIntegerv answers the few limits the device reads, a proxy texture fits unless a
+// test says otherwise; everything else returns zero.
 // Install it for the lifetime of a test; it restores the table it replaced.
 
 #include "opengl/GLFunctions.h"
@@ -30,6 +31,10 @@ struct GLFakeState
     int32_t storageAlignment = 64;
     int32_t majorVersion = 4;
     int32_t minorVersion = 5;
+    int32_t storageBlockSize = 1 << 27;
+    int32_t uniformBlockSize = 1 << 16;
+    bool texturesFit = true; // what a proxy texture answers
+    bool framebuffersComplete = true;
     bool formatsSupported = true;
     std::vector<uint8_t> mappedBytes = std::vector<uint8_t>(64);
 };
@@ -109,10 +114,21 @@ class GLRecordingFake
             case GL_MINOR_VERSION:
                 *value = state.minorVersion;
                 break;
+            case GL_MAX_SHADER_STORAGE_BLOCK_SIZE:
+                *value = state.storageBlockSize;
+                break;
+            case GL_MAX_UNIFORM_BLOCK_SIZE:
+                *value = state.uniformBlockSize;
+                break;
             default:
                 *value = 0;
             }
             logCall("glGetIntegerv", {double(pname)});
+        };
+        gl.GetTexLevelParameteriv = [](GLenum target, GLint level, GLenum pname, GLint* value)
+        {
+            *value = fakeState().texturesFit ? 1 : 0;
+            logCall("glGetTexLevelParameteriv", {double(target), double(level), double(pname)});
         };
         gl.GetInternalformativ = [](GLenum, GLenum, GLenum, GLsizei, GLint* value)
         { *value = fakeState().formatsSupported ? GL_TRUE : GL_FALSE; };
@@ -129,7 +145,8 @@ class GLRecordingFake
         gl.CheckFramebufferStatus = [](GLenum target) -> GLenum
         {
             logCall("glCheckFramebufferStatus", {double(target)});
-            return GL_FRAMEBUFFER_COMPLETE;
+            return fakeState().framebuffersComplete ? GL_FRAMEBUFFER_COMPLETE
+                                                    : GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
         };
     }
     ~GLRecordingFake()

@@ -7,8 +7,11 @@
 #include "opengl/GLQueue.h"
 #include "opengl/GLRenderGraph.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -149,6 +152,63 @@ TEST(GLRenderGraph, StorageWritesAreFollowedByTheBarrierOfTheirNextUse)
     EXPECT_EQ(work->barrierAfterNode, uint32_t(GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT));
     EXPECT_EQ(work->barrierPerDraw, uint32_t(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT));
     EXPECT_EQ(static_cast<GLGraphicsPass*>(draw)->barrierAfterNode, 0u);
+}
+
+// What the driver refuses ends the compilation with an Error line naming it: textures and buffers are
+// asked about before any is made, a framebuffer the driver calls incomplete is not kept.
+TEST(GLRenderGraph, FrameTheDriverRefusesDoesNotCompile)
+{
+    struct Case
+    {
+        const char* what;
+        void (*refuse)(gltest::GLFakeState&);
+        uint64_t bufferSize;
+        std::string line;
+        bool nothingMade;
+    };
+    const std::vector<Case> cases = {
+        {"a texture larger than the driver holds",
+         [](gltest::GLFakeState& state) { state.texturesFit = false; }, 256,
+         "[ERROR] The device refused the frame's 16x16 render target of pixel format 3: it holds more bytes "
+         "than the driver gives a texture",
+         true},
+        {"a storage buffer longer than a block", [](gltest::GLFakeState&) {}, (uint64_t(1) << 27) + 1,
+         "[ERROR] The device refused the frame's buffer of 134217729 bytes: a storage binding reaches "
+         "134217728 bytes at most",
+         true},
+        {"an incomplete framebuffer", [](gltest::GLFakeState& state) { state.framebuffersComplete = false; },
+         256, "[ERROR] The device refused a framebuffer of the frame's 1 attachments: it is incomplete",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GraphOnFake scene;
+        gfx::ResourceOutputDesc buffer{};
+        buffer.kind = gfx::ResourceOutputKind::Buffer;
+        buffer.access = gfx::AccessKind::Write;
+        buffer.stages = gfx::ShaderStage::Compute;
+        buffer.size = c.bufferSize;
+        gfx::createComputePass(scene.stage, 0, nullptr, 1, &buffer);
+        gfx::ExternalTarget target;
+        target.setSlotCount(1);
+        gfx::addNode(scene.graph, &target);
+        gfx::setInputAttachment(&target, 0, gfx::getOutputAttachment(scene.colourPass(0), 0));
+        c.refuse(scene.fake.state());
+        scene.fake.clear();
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(gfx::compileRenderGraph(scene.graph));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        const std::vector<std::string> names = scene.fake.names();
+        for (const char* made : {"glGenTextures", "glGenRenderbuffers", "glGenBuffers"})
+            EXPECT_TRUE(!c.nothingMade || std::count(names.begin(), names.end(), made) == 0) << made;
+        // No framebuffer outlives its refusal.
+        EXPECT_EQ(scene.fake.named("glGenFramebuffers").size(),
+                  scene.fake.named("glDeleteFramebuffers").size());
+        gfx::destroyRenderGraph(&scene.queue, scene.graph);
+        scene.graph = nullptr;
+    }
 }
 
 } // namespace

@@ -71,4 +71,63 @@ TEST_F(VulkanRenderGraphTest, ComputePassFillsWithItsSpecialisedWorkGroupsAndThe
     }
 }
 
+// What the device cannot give a frame (lavapipe: images of at most 1 GiB, one heap of 2 GiB, storage
+// bindings of 128 MiB) is named on an Error line before anything is asked beyond its limits; the graph
+// does not compile. The outputs are a compute pass's, alive together.
+TEST_F(VulkanRenderGraphTest, FrameTheDeviceCannotGiveDoesNotCompile)
+{
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open());
+    const auto storageImage = [](uint32_t format)
+    {
+        gfx::ResourceOutputDesc output{};
+        output.kind = gfx::ResourceOutputKind::Image;
+        output.access = gfx::AccessKind::Write;
+        output.stages = gfx::ShaderStage::Compute;
+        output.image = {gfx::ImageKind::Image2D, format, 16384, 16384, 1, 1};
+        return output;
+    };
+    gfx::ResourceOutputDesc storageBuffer{};
+    storageBuffer.kind = gfx::ResourceOutputKind::Buffer;
+    storageBuffer.access = gfx::AccessKind::Write;
+    storageBuffer.stages = gfx::ShaderStage::Compute;
+    storageBuffer.size = uint64_t(256) << 20;
+    const gfx::ResourceOutputDesc rgba8 = storageImage(gfx::PixelFormat::R8G8B8A8Unorm);
+    struct Case
+    {
+        const char* what;
+        std::vector<gfx::ResourceOutputDesc> outputs;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"a storage buffer longer than a binding reaches",
+         {storageBuffer},
+         {"[ERROR] The device refused the frame's buffer of 268435456 bytes: a storage binding reaches "
+          "134217728 bytes at most"}},
+        {"a render target larger than an image may be",
+         {storageImage(gfx::PixelFormat::R32G32B32A32Float)},
+         {"[ERROR] The device refused the frame's 16384x16384 render target of pixel format 53: its "
+          "4294967296 bytes are more than an image of the device holds, 4294967295"}},
+        {"render targets more than the heap holds",
+         {rgba8, rgba8, rgba8},
+         {"[ERROR] Vulkan device: 3072 MiB of memory type",
+          "[ERROR] The device refused the memory of the frame's 3 render targets and 0 buffers: it could not "
+          "be allocated"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gfx::RenderGraph* graph = gfx::createRenderGraph(device.graphics->queue, 0);
+        gfx::createComputePass(gfx::createStage(graph), 0, nullptr, uint32_t(c.outputs.size()),
+                               c.outputs.data());
+        testing::internal::CaptureStdout();
+        const bool compiled = gfx::compileRenderGraph(graph);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(compiled);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        gfx::destroyRenderGraph(device.graphics->queue, graph);
+    }
+}
+
 } // namespace
