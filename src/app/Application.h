@@ -29,6 +29,7 @@ class Application
     // For a stage that cannot go on (its frame could not be built): no later stage runs and
     // runStages returns false, which ends the run.
     void stopStages() { stopped = true; }
+    bool isStopped() const { return stopped; }
 
     Renderer* getRenderer() const { return renderer; }
     void setRenderer(Renderer* value) { renderer = value; }

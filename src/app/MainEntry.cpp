@@ -8,6 +8,7 @@
 #include "app/Paths.h"
 #include "app/RunnerBackend.h"
 #include "app/RunnerEngine.h"
+#include "app/RunnerMain.h"
 #include "app/TestTypes.h"
 #include "app/WindowApplication.h"
 
@@ -54,6 +55,22 @@ void refuseLoopCountThatCannotEnd(ConfigVariableStore& store)
     loopCount->value = -1;
 }
 
+void resolveRenderResolution(ConfigVariableStore& store)
+{
+    TypedConfigVariable<Int2>* renderResolution = store.getInt2("RenderResolution");
+    if (renderResolution->readOnly)
+        return;
+    const Int2 size = renderResolution->value;
+    const Int2 window = store.getInt2("Resolution")->value;
+    if (size.x < 0 || size.y < 0)
+        Logger::instance().log(LogLevel::Warning, 2048,
+                               "Invalid value for ConfigVariable RenderResolution: %dx%d (keeping 0x0, the "
+                               "window's size %dx%d)",
+                               size.x, size.y, window.x, window.y);
+    if (size.x <= 0 || size.y <= 0)
+        renderResolution->value = window;
+}
+
 WindowApplication* MainEntry(int argc, const char* const* argv)
 {
     ConfigVariableStore& store = ConfigVariableStore::instance();
@@ -69,9 +86,7 @@ WindowApplication* MainEntry(int argc, const char* const* argv)
         return nullptr;
     refuseLoopCountThatCannotEnd(store);
 
-    TypedConfigVariable<Int2>* renderResolution = store.getInt2("RenderResolution");
-    if ((renderResolution->value.x == 0 || renderResolution->value.y == 0) && !renderResolution->readOnly)
-        renderResolution->value = store.getInt2("Resolution")->value;
+    resolveRenderResolution(store);
 
     objects.benchmarkMode = store.getBool("BenchmarkMode")->value;
     objects.engine = objects.makeEngine ? objects.makeEngine() : nullptr;
@@ -104,6 +119,8 @@ bool initApplication(RunnerBackend& graphics)
     if (store.valueOr("Fullscreen", false))
         applyExperienceResolution(store, application.getWindow()->getWidth(),
                                   application.getWindow()->getHeight());
+    if (!isRenderSizeValid(store, graphics.largestImageSide()))
+        return false;
     if (!graphics.setUpEngine(application, !runnerObjects().benchmarkMode))
         return false;
     if (RunnerEngine* engine = runnerObjects().engine)

@@ -33,6 +33,10 @@ WindowApplication* MainEntry(int argc, const char* const* argv);
 // and the default, -1 (until the window is closed), stands.
 void refuseLoopCountThatCannotEnd(ConfigVariableStore& store);
 
+// A "RenderResolution" with a side of 0 renders at the window's size ("Resolution"); one with a side
+// below 0 is no size: it is refused with a Warning and renders at the window's size as well.
+void resolveRenderResolution(ConfigVariableStore& store);
+
 // "DebugLevel" of this build: 1 in development builds and tests (the debug overlay can be reached),
 // 0 in release builds (CMake option CORVANE_DEFAULT_DEBUG_LEVEL).
 constexpr uint32_t defaultDebugLevel = CORVANE_DEFAULT_DEBUG_LEVEL;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class Application;
 class Presenter;
 class WindowApplication;
@@ -23,6 +25,8 @@ class RunnerBackend
     virtual void reportRefusedWindow(int glfwError) const { (void)glfwError; }
     // After the window exists; false when no graphics context could be made.
     virtual bool createGraphicsContext(WindowApplication& window) = 0;
+    // After createGraphicsContext: the longest side of an image the device renders into.
+    virtual uint64_t largestImageSide() const = 0;
     // From the init callback: gives the application its presenter and queue, then has the runner's
     // engine (runnerObjects().engine, when there is one) set up on the device. False ends the start.
     virtual bool setUpEngine(Application& application, bool interactive) = 0;

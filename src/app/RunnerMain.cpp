@@ -1,5 +1,6 @@
 #include "app/RunnerMain.h"
 
+#include "app/Application.h"
 #include "app/BenchmarkController.h"
 #include "app/ConfigVariableStore.h"
 #include "app/Input.h"
@@ -41,9 +42,27 @@ std::string missingResults()
 }
 } // namespace
 
+bool isSizeWithin(uint64_t width, uint64_t height, uint64_t largest)
+{
+    return width >= 1 && height >= 1 && width <= largest && height <= largest;
+}
+
 bool isWindowSizeValid(uint64_t width, uint64_t height)
 {
-    return width >= 1 && height >= 1 && width <= largestWindowSide && height <= largestWindowSide;
+    return isSizeWithin(width, height, largestWindowSide);
+}
+
+bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide)
+{
+    const Int2 size = store.valueOr("RenderResolution", Int2{0, 0});
+    if (size.x >= 1 && size.y >= 1 &&
+        isSizeWithin(static_cast<uint64_t>(size.x), static_cast<uint64_t>(size.y), largestImageSide))
+        return true;
+    Logger::instance().log(
+        LogLevel::FatalError, 2048,
+        "Invalid render size %dx%d: a render size is 1 to %llu pixels a side, the device's largest image.",
+        size.x, size.y, static_cast<unsigned long long>(largestImageSide));
+    return false;
 }
 
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
@@ -66,8 +85,14 @@ int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
         backend.endFrame();
     }
     Logger::instance().log(LogLevel::Debug, 2048, "Shutting down.");
-    const std::string missing = missingResults();
+    // A stage that stopped the run could not build its frame (the device refused what it needs, say):
+    // the run failed as a start does, and nothing was measured that a result file could have lost.
+    const Application* application = runnerObjects().application;
+    const bool failed = application && application->isStopped();
+    const std::string missing = failed ? std::string() : missingResults();
     shutdownWindow(*window, backend);
+    if (failed)
+        return -1;
     if (!missing.empty())
     {
         Logger::instance().log(LogLevel::Error, 2048, "%s", missing.c_str());

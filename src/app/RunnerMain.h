@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+class ConfigVariableStore;
 class RunnerBackend;
 class WindowApplication;
 struct GLFWwindow;
 
 // The body of a runner's main: configure, open the window, run frames until the window stops,
-// tear down. 0 after a normal run; -1 when the start failed; 1 when a benchmark run could not write
-// the result file of one or more of its loops (or ended before any loop did).
+// tear down. 0 after a normal run; -1 when the start failed or a stage stopped the run (its frame
+// could not be built); 1 when a benchmark run could not write the result file of one or more of its
+// loops (or ended before any loop did).
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend);
 
 // Configures the runner and opens its window and graphics context; null on failure.
@@ -21,7 +23,12 @@ bool createGlfwWindow(WindowApplication& window, const RunnerBackend& backend);
 // X11 coordinates are 16-bit signed: no window side can be longer. The device may allow less; the
 // back ends check their own limits when they make the graphics context.
 constexpr uint64_t largestWindowSide = 32767;
+// Both sides 1 to largest pixels.
+bool isSizeWithin(uint64_t width, uint64_t height, uint64_t largest);
 bool isWindowSizeValid(uint64_t width, uint64_t height);
+// False, after a FatalError line, when a side of "RenderResolution" is not 1 to the device's largest
+// image side: nothing that large is asked of the device.
+bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide);
 void shutdownWindow(WindowApplication& window, RunnerBackend& backend);
 
 void windowCloseCallback(GLFWwindow* window);

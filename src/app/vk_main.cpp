@@ -18,6 +18,7 @@
 #include "vulkan/VulkanQueue.h"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -56,6 +57,13 @@ class VulkanRunnerBackend : public RunnerBackend
         runnerInfo().deviceName = vulkanContext->physicalDeviceProperties.deviceName;
         *ts::screenSize = ts::ScreenSize{width, height};
         return true;
+    }
+    uint64_t largestImageSide() const override
+    {
+        // The render targets are framebuffer attachments drawn through a viewport of their size.
+        const VkPhysicalDeviceLimits& limits = vulkanContext->physicalDeviceProperties.limits;
+        return std::min({limits.maxImageDimension2D, limits.maxFramebufferWidth, limits.maxFramebufferHeight,
+                         limits.maxViewportDimensions[0], limits.maxViewportDimensions[1]});
     }
     bool setUpEngine(Application& application, bool interactive) override
     {

@@ -100,6 +100,9 @@ TEST_F(MainEntryTest, TestTypePresets)
         {"a zero render size takes the window's",
          {"Resolution", "640x480", "RenderResolution", "0x600"},
          {false, false, -1, {640, 480}, "highend", ""}},
+        {"a negative render size is refused and takes the window's",
+         {"Resolution", "640x480", "RenderResolution", "-5x600"},
+         {false, false, -1, {640, 480}, "highend", ""}},
     };
     for (const PresetCase& c : cases)
     {

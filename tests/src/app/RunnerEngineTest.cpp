@@ -60,6 +60,7 @@ class EngineBackend : public RunnerBackend
     const char* windowTitle() const override { return "test"; }
     void setWindowHints() override {}
     bool createGraphicsContext(WindowApplication&) override { return true; }
+    uint64_t largestImageSide() const override { return 16384; }
     bool setUpEngine(Application& application, bool interactive) override
     {
         return runnerObjects().engine->setUp(application, nullptr, interactive);

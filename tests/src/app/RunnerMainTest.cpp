@@ -1,6 +1,7 @@
 #include "app/RunnerMain.h"
 
 #include "FakeBenchmarkHost.h"
+#include "app/Application.h"
 #include "app/BenchmarkController.h"
 #include "app/ConfigVariableStore.h"
 #include "app/MainEntry.h"
@@ -40,6 +41,7 @@ class RecordingBackend : public RunnerBackend
         calls.push_back("context");
         return true;
     }
+    uint64_t largestImageSide() const override { return 16384; }
     bool setUpEngine(Application&, bool interactive) override
     {
         calls.push_back(interactive ? "setUp interactive" : "setUp benchmark");
@@ -52,6 +54,8 @@ class RecordingBackend : public RunnerBackend
         calls.push_back("begin");
         if (frames == closeAtFrame)
             windowCloseCallback(window->getGlfwWindow());
+        if (frames == stopAtFrame)
+            runnerObjects().application->stopStages();
     }
     void endFrame() override { calls.push_back("end"); }
     void waitIdle() override { calls.push_back("waitIdle"); }
@@ -66,6 +70,7 @@ class RecordingBackend : public RunnerBackend
     std::vector<std::string> calls;
     int frames = 0;
     int closeAtFrame = -1;
+    int stopAtFrame = -1; // a stage cannot go on, as when its frame cannot be built
     bool setUpSucceeds = true;
 };
 
@@ -164,6 +169,22 @@ TEST_F(RunnerMainTest, FailedStartsEndWithMinusOne)
         if (!display.empty())
             setenv("DISPLAY", display.c_str(), 1);
     }
+}
+
+// A stage that stops the run (the device refused its frame, say) fails it as a failed start does:
+// the teardown still runs, nothing is written and no line speaks of lost results.
+TEST_F(RunnerMainTest, RunStoppedByAStageFailsWithMinusOneAndWritesNothing)
+{
+    RecordingBackend backend;
+    backend.stopAtFrame = 2;
+    const int code = run(
+        backend, {"TestType", "Custom", "LoopCount", "1", "ReportPath", "run.json", "Resolution", "160x90"});
+    EXPECT_EQ(code, -1) << log;
+    EXPECT_EQ(backend.frames, 2);
+    EXPECT_EQ(tail(backend, 4),
+              (std::vector<std::string>{"end", "waitIdle", "destroyContext", "destroyDevice"}));
+    EXPECT_FALSE(fs::exists("run.json"));
+    EXPECT_EQ(log.find("The benchmark run wrote"), std::string::npos) << log;
 }
 
 TEST_F(RunnerMainTest, BenchmarkRunWithoutAResultFileFails)

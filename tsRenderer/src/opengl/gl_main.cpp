@@ -90,18 +90,16 @@ class GLRunnerBackend : public RunnerBackend
             return false;
         }
         // The window's size is the user's "Resolution": the presenter draws it as one image.
-        GLint largest = 0, renderbuffer = 0, viewport[2] = {0, 0};
-        gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
-        gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
-        gl.GetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
-        largest = std::min({largest, renderbuffer, viewport[0], viewport[1]});
-        if (window.getWidth() > static_cast<uint64_t>(largest) || window.getHeight() > static_cast<uint64_t>(largest))
+        const uint64_t largest = largestImageSide();
+        if (window.getWidth() > largest || window.getHeight() > largest)
         {
-            Logger::instance().log(LogLevel::Error, 2048,
-                                   "OpenGL start-up failed: the window's %llux%llu pixels exceed the device's "
-                                   "largest image, %d pixels a side",
-                                   static_cast<unsigned long long>(window.getWidth()),
-                                   static_cast<unsigned long long>(window.getHeight()), largest);
+            Logger::instance().log(
+                LogLevel::Error, 2048,
+                "OpenGL start-up failed: the window's %llux%llu pixels exceed the device's largest image, "
+                "%llu pixels a side",
+                static_cast<unsigned long long>(window.getWidth()),
+                static_cast<unsigned long long>(window.getHeight()),
+                static_cast<unsigned long long>(largest));
             return false;
         }
         // Measured runs present as fast as they can, as in the Vulkan runner; demo runs wait for the
@@ -115,6 +113,16 @@ class GLRunnerBackend : public RunnerBackend
         ts::screenSize = std::make_unique<ts::ScreenSize>(ts::ScreenSize{width, height});
         glfwWindow = window.getGlfwWindow();
         return true;
+    }
+    // Of the context made current: a texture, a renderbuffer and a viewport that large.
+    uint64_t largestImageSide() const override
+    {
+        GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+        gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+        gl.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        gl.GetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        return static_cast<uint64_t>(
+            std::max(std::min({texture, renderbuffer, viewport[0], viewport[1]}), 0));
     }
     bool setUpEngine(Application& application, bool interactive) override
     {
