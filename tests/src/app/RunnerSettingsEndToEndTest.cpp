@@ -40,6 +40,8 @@ struct Case
     std::vector<std::string> lines;            // each in the output
     std::vector<std::string> environment = {}; // for the runner, beside the display's
     std::function<void()> prepare = {};        // run in the case's folder before the runner starts
+    bool failsAtStart = true;                  // an exit code of 255 comes before the first frame
+    bool measures = false;                     // a benchmark run: it leaves its "results" folder
 };
 
 class RunnerSettingsEndToEnd : public testing::TestWithParam<const testsupport::RunnerProgram*>
@@ -66,12 +68,15 @@ class RunnerSettingsEndToEnd : public testing::TestWithParam<const testsupport::
     bool vulkan() const { return GetParam() == &testsupport::kVulkanRunner; }
 
     // Runs each case in a fresh working folder below the test's; what the runner left there is checked.
-    void runCases(const std::vector<Case>& cases, const std::string& configFile = "")
+    // Returns the cases' folders.
+    std::vector<fs::path> runCases(const std::vector<Case>& cases, const std::string& configFile = "")
     {
+        std::vector<fs::path> folders;
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.what);
             const fs::path caseFolder = working.path() / std::to_string(caseNumber++);
+            folders.push_back(caseFolder);
             fs::create_directories(caseFolder);
             fs::current_path(caseFolder);
             if (!configFile.empty())
@@ -95,16 +100,20 @@ class RunnerSettingsEndToEnd : public testing::TestWithParam<const testsupport::
             // A run that measures nothing writes no result; a start that fails makes nothing at all.
             std::vector<std::string> left;
             for (const auto& entry : fs::directory_iterator(caseFolder))
-                if (entry.path().filename() != "config" && entry.path().filename() != "hwinfo")
+                if (entry.path().filename() != "config" && entry.path().filename() != "hwinfo" &&
+                    !(c.measures && entry.path().filename() == "results"))
                     left.push_back(entry.path().filename().string());
             EXPECT_TRUE(left.empty()) << "the run left " << left.front();
+            EXPECT_EQ(fs::exists(caseFolder / "results"), c.measures);
             if (c.exitCode == 255)
             {
                 EXPECT_FALSE(fs::exists(caseFolder / "hwinfo"));
-                EXPECT_EQ(run.output.find("Entering Rendering loop"), std::string::npos) << run.output;
+                const bool looped = run.output.find("Entering Rendering loop") != std::string::npos;
+                EXPECT_TRUE(!c.failsAtStart || !looped) << run.output;
             }
             fs::current_path(working.path());
         }
+        return folders;
     }
 
     WorkingFolder working;
@@ -244,6 +253,59 @@ TEST_P(RunnerSettingsEndToEnd, DriversWithoutWhatTheRunnerNeedsEndTheStart)
               {"[ERROR] OpenGL start-up failed: the driver offers no OpenGL 4.3 core context; OpenGL 4.3 "
                "core is needed"},
               {"MESA_GL_VERSION_OVERRIDE=4.1", "MESA_GLSL_VERSION_OVERRIDE=410"}}});
+}
+
+// Render sizes a device cannot draw, in a Custom run: a negative size is warned about and the window's
+// is measured; a side past the device's largest image (16384 on lavapipe and llvmpipe) ends the start;
+// a frame whose buffers or memory the device refuses ends the run at its first build, in the probe.
+// lavapipe's heap holds 2 GiB, its and llvmpipe's storage bindings 128 MiB; llvmpipe gives a frame of
+// 11000x11000 all it asks.
+TEST_P(RunnerSettingsEndToEnd, RenderSizesTheDeviceCannotDrawEndCleanly)
+{
+    auto custom = [&](const char* size, const char* pipeline)
+    {
+        return std::vector<std::string>{"TestType",       "Custom",  "LoopCount",        "1",
+                                        "FilePath",       package(), "RenderResolution", size,
+                                        "RenderPipeline", pipeline};
+    };
+    const std::string refusedFrame = "[FATAL ERROR] The frame graph does not compile: no frame is built.";
+    std::vector<Case> cases = {
+        {.what = "negative",
+         .settings = custom("-5x-5", "lowend"),
+         .exitCode = 0,
+         .lines = {"[WARNING] Invalid value for ConfigVariable RenderResolution: -5x-5 (keeping 0x0, the "
+                   "window's size 96x54)"},
+         .measures = true},
+        {"past the largest image",
+         custom("20000x20000", "lowend"),
+         255,
+         {"[FATAL ERROR] Invalid render size 20000x20000: a render size is 1 to 16384 pixels a side, the "
+          "device's largest image."}},
+        {"far past the largest image",
+         custom("100000x100000", "highend"),
+         255,
+         {"[FATAL ERROR] Invalid render size 100000x100000: a render size is 1 to 16384 pixels a side"}},
+        {.what = "the largest image, whose light clusters no storage binding reaches",
+         .settings = custom("16384x16384", "highend"),
+         .exitCode = 255,
+         .lines = {"[ERROR] The device refused the frame's buffer of ",
+                   ": a storage binding reaches 134217728 bytes at most", refusedFrame},
+         .failsAtStart = false},
+    };
+    if (vulkan())
+        cases.push_back({.what = "render targets of more memory than the heap holds",
+                         .settings = custom("11000x11000", "highend"),
+                         .exitCode = 255,
+                         .lines = {"MiB of memory type 0 asked for; its heap holds 2048 MiB",
+                                   "[ERROR] The device refused the memory of the frame's ", refusedFrame},
+                         .failsAtStart = false});
+    const std::vector<fs::path> folders = runCases(cases);
+
+    // The negative size's run measured at the window's size.
+    const std::vector<fs::path> results = testsupport::resultFiles(folders.front());
+    ASSERT_EQ(results.size(), 1u);
+    const json::Value document = testsupport::expectLoopResult(results.front());
+    EXPECT_EQ(json::asString(json::member(json::member(document, "configuration"), "resolution")), "96x54");
 }
 
 // lavapipe samples BC7 but neither ETC2 nor ASTC, llvmpipe's OpenGL all three: on lavapipe the start
