@@ -5,11 +5,6 @@ set(CORVANE_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND CORVANE_WARNINGS -Wshadow=local)
 endif()
-# GCC 12 reports impossible overlaps inside std::string at -O3 (a known false positive): keep the
-# warning visible but do not let it fail an optimised build.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND CORVANE_WARNINGS -Wno-error=restrict)
-endif()
 set(CORVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 # A fuzz build gives libFuzzer the coverage of all our code; only the fuzz target links its main.
 if(CORVANE_FUZZ)

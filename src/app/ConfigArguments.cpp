@@ -149,11 +149,13 @@ template <typename T> std::string valueText(const T& value)
         return numberText(static_cast<long long>(value));
     else
     {
-        std::string text = valueText(value.x) + "x" + valueText(value.y);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "x" + std::string.
+        std::string text = valueText(value.x);
+        text.append("x").append(valueText(value.y));
         if constexpr (requires { value.z; })
-            text += "x" + valueText(value.z);
+            text.append("x").append(valueText(value.z));
         if constexpr (requires { value.w; })
-            text += "x" + valueText(value.w);
+            text.append("x").append(valueText(value.w));
         return text;
     }
 }
