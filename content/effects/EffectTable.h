@@ -6,6 +6,7 @@
 // (<Routine>Effects.cpp, one function) named once in RoutineEffectList.inc. The package builders
 // append them with appendEffects, which holds every effect to its SPIR-V before writing anything.
 
+#include "content/shaders/common/litLayout.glsl"
 #include "loader/PackageRecords.h"
 
 #include <cstdint>
@@ -66,7 +67,7 @@ EffectDesc fullscreenEffect(const std::string& name, const std::string& fragment
 
 // A lit surface effect of the opaque and transparent routines: the lit routines' set-0 layout, which
 // every chain fills, with the albedo texture at set 2.
-constexpr uint32_t kLitShadowMapCount = 4;
+constexpr uint32_t kLitShadowMapCount = LIT_SHADOW_MAP_COUNT; // the shaders' count
 EffectDesc litEffect(const std::string& name, const std::string& fragmentShader);
 
 // Every routine's effects, routine by routine in list order.

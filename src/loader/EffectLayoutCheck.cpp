@@ -70,7 +70,7 @@ using BindingKey = std::pair<uint32_t, uint32_t>; // set, binding
 
 std::string where(const std::string& effect, const BindingKey& key)
 {
-    return "effect \"" + effect + "\": set " + std::to_string(key.first) + " binding " +
+    return "effect " + effect + ": set " + std::to_string(key.first) + " binding " +
            std::to_string(key.second);
 }
 
@@ -111,7 +111,7 @@ void checkVertexInputs(const spirv_cross::Compiler& compiler, const std::string&
     {
         const uint32_t location = compiler.get_decoration(input.id, spv::DecorationLocation);
         const uint32_t width = compiler.get_type(input.type_id).vecsize;
-        const std::string at = "effect \"" + effect + "\": vertex input " + std::to_string(location);
+        const std::string at = "effect " + effect + ": vertex input " + std::to_string(location);
         if (location >= layout.size())
             errors.push_back(at + " lies outside the vertex layout of " + std::to_string(layout.size()) +
                              " attributes");
@@ -124,20 +124,26 @@ void checkVertexInputs(const spirv_cross::Compiler& compiler, const std::string&
 
 } // namespace
 
+std::string effectName(const AssetPackage& package, size_t e)
+{
+    // Appended, not "#" + std::to_string(e): GCC 12 warns falsely (-Wrestrict) about that form.
+    const uint32_t index = package.effects[e].header.nameIndex;
+    if (index >= package.strings.size())
+        return std::string("#").append(std::to_string(e));
+    return std::string("\"").append(package.strings[index].c_str()).append("\"");
+}
+
 std::vector<std::string> checkEffectLayout(const AssetPackage& package, size_t e)
 {
     std::vector<std::string> errors;
     const PackageEffect& effect = package.effects[e];
-    // Appended, not "#" + std::to_string(e): GCC 12 warns falsely (-Wrestrict) about that form.
-    const std::string name = effect.header.nameIndex < package.strings.size()
-                                 ? package.strings[effect.header.nameIndex]
-                                 : std::string("#").append(std::to_string(e));
+    const std::string name = effectName(package, e);
     std::map<BindingKey, Declared> declared;
     for (const EffectStageRecord& stage : effect.stages)
     {
         if (stage.shaderIndex >= package.shaders.size())
         {
-            errors.push_back("effect \"" + name + "\": its shader " + std::to_string(stage.shaderIndex) +
+            errors.push_back("effect " + name + ": its shader " + std::to_string(stage.shaderIndex) +
                              " does not exist");
             continue;
         }
@@ -160,7 +166,7 @@ std::vector<std::string> checkEffectLayout(const AssetPackage& package, size_t e
         }
         catch (const std::exception& failure)
         {
-            errors.push_back("effect \"" + name + "\": its shader " + std::to_string(stage.shaderIndex) +
+            errors.push_back("effect " + name + ": its shader " + std::to_string(stage.shaderIndex) +
                              " is no readable SPIR-V (" + failure.what() + ")");
         }
     }

@@ -21,4 +21,8 @@ std::vector<std::string> checkEffectLayouts(const AssetPackage& package);
 // The same for one effect (an index into package.effects).
 std::vector<std::string> checkEffectLayout(const AssetPackage& package, size_t effect);
 
+// The effect as error lines name it: its name in quotes, or #<index> when it names no string of the
+// package. The name ends at its first NUL, so that a line printed through %s keeps what follows it.
+std::string effectName(const AssetPackage& package, size_t effect);
+
 } // namespace ts

@@ -771,11 +771,7 @@ bool PackageReader::checkShaders(const AssetPackage& package)
     for (size_t e = package.effects.size(); e-- > 0;)
     {
         const PackageEffect& effect = package.effects[e];
-        // Appended, not "#" + std::to_string(e): GCC 12 warns falsely (-Wrestrict) about that form.
-        const std::string name =
-            effect.header.nameIndex == kNoIndex
-                ? std::string("#").append(std::to_string(e))
-                : std::string("\"").append(package.strings[effect.header.nameIndex].c_str()).append("\"");
+        const std::string name = effectName(package, e);
         for (size_t s = effect.stages.size(); s-- > 0;)
             if (effect.stages[s].shaderIndex < spirvCount)
                 users[effect.stages[s].shaderIndex] =

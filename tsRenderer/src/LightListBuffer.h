@@ -20,7 +20,8 @@ class LightListBuffer : public LightListener
   public:
     static constexpr uint64_t HeaderSize = 64;
     static constexpr uint64_t RecordSize = 48;
-    static constexpr uint64_t MinRecordCapacity = 256;
+    // Room for every record of the lit shaders' uniform block, which binds that many.
+    static constexpr uint64_t MinRecordCapacity = LitUniformLightRecords;
 
     struct LightRecord
     {

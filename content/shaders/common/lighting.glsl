@@ -9,6 +9,7 @@
 // block alone (see docs/architecture.md).
 
 #include "common/lightClusters.glsl"
+#include "common/litLayout.glsl"
 
 layout(set = 0, binding = 0) uniform Technique
 {
@@ -30,10 +31,9 @@ layout(set = 0, binding = 2) readonly buffer LightRecords
 // The records' first 256 as a uniform block, read by the cluster loop while every record fits in
 // it: lavapipe and llvmpipe read a uniform block for a whole block of pixels at once but a storage
 // buffer one pixel after the other, and that loop reads a record per light per pixel.
-#define UNIFORM_LIGHT_RECORDS 256u
 layout(set = 0, binding = 7) uniform LightRecordsWindow
 {
-    LightRecord uniformLights[UNIFORM_LIGHT_RECORDS];
+    LightRecord uniformLights[LIT_UNIFORM_LIGHT_RECORDS];
 };
 
 layout(set = 0, binding = 3) readonly buffer Clusters
@@ -41,8 +41,6 @@ layout(set = 0, binding = 3) readonly buffer Clusters
     LightCluster clusters[];
 };
 
-// The shadow maps every chain binds (the shadow block's arrays are as long).
-#define SHADOW_MAP_COUNT 4
 layout(set = 0, binding = 4) readonly buffer ShadowInfos
 {
     uvec2 shadowInfos[]; // first map, map count: one per shadowed light in record order
@@ -50,14 +48,14 @@ layout(set = 0, binding = 4) readonly buffer ShadowInfos
 
 layout(set = 0, binding = 5) uniform ShadowBlock
 {
-    mat4 shadowMatrices[SHADOW_MAP_COUNT];
-    vec4 shadowSplits[SHADOW_MAP_COUNT]; // near, far (from the camera's near plane), 1 / texel size
-    vec4 shadowMapSizes[SHADOW_MAP_COUNT];
+    mat4 shadowMatrices[LIT_SHADOW_MAP_COUNT];
+    vec4 shadowSplits[LIT_SHADOW_MAP_COUNT]; // near, far (from the camera's near plane), 1 / texel size
+    vec4 shadowMapSizes[LIT_SHADOW_MAP_COUNT];
     vec4 shadowParameters; // x: constant depth bias; z: depth bias per unit of the light's slope
     uint cascadeCount;
 } shadow;
 
-layout(set = 0, binding = 6) uniform sampler2D shadowMaps[SHADOW_MAP_COUNT];
+layout(set = 0, binding = 6) uniform sampler2D shadowMaps[LIT_SHADOW_MAP_COUNT];
 
 // The depth shadow map `map` holds at `at`, `map` being one of the light's maps. Each of the light's
 // maps is read in its own turn of a loop, with the loop's index, which is the same for every pixel:
@@ -66,7 +64,7 @@ layout(set = 0, binding = 6) uniform sampler2D shadowMaps[SHADOW_MAP_COUNT];
 float shadowMapDepth(uvec2 info, uint map, vec2 at)
 {
     float depth = 1.0;
-    uint end = min(info.x + info.y, uint(SHADOW_MAP_COUNT));
+    uint end = min(info.x + info.y, uint(LIT_SHADOW_MAP_COUNT));
     for (uint m = info.x; m < end; ++m)
         if (m == map)
             depth = texture(shadowMaps[m], at).r;
@@ -81,7 +79,7 @@ float shadowFactor(uvec2 info, vec3 worldPosition, float lightCosine)
     float cosine = clamp(lightCosine, 0.05, 1.0);
     float bias = shadow.shadowParameters.x + shadow.shadowParameters.z * sqrt(1.0 - cosine * cosine) / cosine;
     float distance = -(technique.view * vec4(worldPosition, 1.0)).z - technique.nearPlane;
-    uint end = min(info.x + info.y, uint(SHADOW_MAP_COUNT));
+    uint end = min(info.x + info.y, uint(LIT_SHADOW_MAP_COUNT));
     uint map = end;
     for (uint m = info.x; m < end; ++m)
     {
@@ -140,7 +138,7 @@ vec3 incomingLight(vec3 normal, vec3 worldPosition, vec2 fragCoord)
         uint count = min(clusters[cluster].counts.x + clusters[cluster].counts.y, CLUSTER_MAX_LIGHTS);
         // One loop for each source rather than a choice per record, which would read both.
         uint recordCount = shadowedBase + shadowed.x + shadowed.y + shadowed.z;
-        if (recordCount <= UNIFORM_LIGHT_RECORDS)
+        if (recordCount <= LIT_UNIFORM_LIGHT_RECORDS)
         {
             for (uint i = 0u; i < count; ++i)
                 light += pointLight(uniformLights[clusters[cluster].lights[i]], normal, worldPosition);

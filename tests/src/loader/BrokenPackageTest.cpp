@@ -227,6 +227,29 @@ const BrokenCase kCases[] = {
     {"ShaderErrorNamesTheEffectAndTheValidator",
      [] { return written([](AssetPackage& p) { p.shaders[0].code.resize(p.shaders[0].code.size() - 4); }); },
      "the shader of the vertex stage of effect \"lit\" is no valid SPIR-V for Vulkan 1.0: "},
+    // Both checks name an effect without a name by its index, the same way.
+    {"ShaderErrorNamesAnUnnamedEffectByItsIndex",
+     []
+     {
+         return written(
+             [](AssetPackage& p)
+             {
+                 p.effects[0].header.nameIndex = kNoIndex;
+                 p.shaders[0].code.resize(p.shaders[0].code.size() - 4);
+             });
+     },
+     "the shader of the vertex stage of effect #0 is no valid SPIR-V for Vulkan 1.0: "},
+    {"LayoutErrorNamesAnUnnamedEffectByItsIndex",
+     []
+     {
+         return written(
+             [](AssetPackage& p)
+             {
+                 p.effects[0].header.nameIndex = kNoIndex;
+                 p.effects[0].bindings[1].arrayCount = 2;
+             });
+     },
+     "effect #0: set 0 binding 1: listed with 2 elements, the shaders declare 1"},
     {"ShaderOfAVersionNewerThanVulkan10",
      [] { return written([](AssetPackage& p) { testpkg::patchU32(p.shaders[0].code, 4, 0x00010600); }); },
      "section 2 (Shaders), block 0"},

@@ -68,8 +68,8 @@ class ClusteredLightCullerRoutine : public RenderRoutine
     static constexpr uint32_t TileSize = 32;
     static constexpr uint64_t ClusterRecordSize = 1056;
     static constexpr uint64_t ShadowInfoCapacity = 8;
-    // The largest light count uniform buffers hold.
-    static constexpr uint64_t UniformLightCapacity = 256;
+    // The largest light count uniform buffers hold: the lit shaders' uniform block of records.
+    static constexpr uint64_t UniformLightCapacity = LitUniformLightRecords;
 
     // The pipelines give their light manager and the shadow-map routine (or null); uniformLights
     // binds the light lists as uniform buffers of 256 lights, otherwise as storage buffers of

@@ -7,6 +7,7 @@
 // one layout in every chain.
 // The lists only say what to write; each effect's set 0 is written when it is first drawn.
 
+#include "content/shaders/common/litLayout.glsl"
 #include "renderpipeline/RenderRoutine.h"
 #include "renderpipeline/RoutineBindingSet.h"
 #include "renderpipeline/SharedData.h"
@@ -21,11 +22,11 @@ class GraphicsPass;
 }
 
 // The shadow maps the lit effects take at set 0 binding 6 in every chain; a chain with fewer binds its
-// last map again in the slots past its own.
-constexpr uint32_t LitShadowMapCount = 4;
+// last map again in the slots past its own. The count is the shaders' (common/litLayout.glsl).
+constexpr uint32_t LitShadowMapCount = LIT_SHADOW_MAP_COUNT;
 
 // The light records' first 256 (48 bytes each), bound again as a uniform block at set 0 binding 7.
-constexpr uint64_t LitUniformRecordsSize = 256 * 48;
+constexpr uint64_t LitUniformRecordsSize = LitUniformLightRecords * 48;
 
 // Where a lit routine's pass takes its light data and shadow maps.
 struct LitInputSlots

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/shaders/common/litLayout.glsl"
 #include "gfx/Gfx.h"
 
 #include <cstdint>
@@ -23,9 +24,13 @@ struct SharedBufferRef
     uint64_t size = 0;
 };
 
+// The light records the lit shaders read again as a uniform block (set 0 binding 7): the records'
+// first 256, as many as the shaders declare (common/litLayout.glsl).
+constexpr uint64_t LitUniformLightRecords = LIT_UNIFORM_LIGHT_RECORDS;
+
 // The light buffers the lighting routines bind. uniformRecords is 1 where the records buffer holds at
-// most 256 records; the lit routines of every chain bind the header and the records as dynamic
-// storage buffers, and the records' first 256 also as a uniform block.
+// most LitUniformLightRecords records; the lit routines of every chain bind the header and the
+// records as dynamic storage buffers, and the records' first 256 also as a uniform block.
 struct CommonLightData
 {
     SharedBufferRef* header = nullptr;
