@@ -57,17 +57,24 @@ layout(set = 0, binding = 5) uniform ShadowBlock
 
 layout(set = 0, binding = 6) uniform sampler2D shadowMaps[LIT_SHADOW_MAP_COUNT];
 
-// The depth shadow map `map` holds at `at`, `map` being one of the light's maps. Each of the light's
-// maps is read in its own turn of a loop, with the loop's index, which is the same for every pixel:
-// a software rasterizer runs each branch of a block of pixels under a mask, so picking the map among
-// constant slots read every slot at every pixel, where this reads only the maps the light has.
-float shadowMapDepth(uvec2 info, uint map, vec2 at)
+// The depth shadow map `map` holds at `at`. Each slot is read with a constant index: a device need
+// not index an array of images with a variable (shaderSampledImageArrayDynamicIndexing, which lavapipe
+// in Mesa 22.3 lacks). On lavapipe this costs a frame 0.1 to 0.4 % more instructions than a loop
+// over the light's own maps indexed by the loop (docs/software-devices.md).
+#if LIT_SHADOW_MAP_COUNT != 4
+#error "shadowMapDepth reads four shadow-map slots"
+#endif
+float shadowMapDepth(uint map, vec2 at)
 {
     float depth = 1.0;
-    uint end = min(info.x + info.y, uint(LIT_SHADOW_MAP_COUNT));
-    for (uint m = info.x; m < end; ++m)
-        if (m == map)
-            depth = texture(shadowMaps[m], at).r;
+    if (map == 0u)
+        depth = texture(shadowMaps[0], at).r;
+    if (map == 1u)
+        depth = texture(shadowMaps[1], at).r;
+    if (map == 2u)
+        depth = texture(shadowMaps[2], at).r;
+    if (map == 3u)
+        depth = texture(shadowMaps[3], at).r;
     return depth;
 }
 
@@ -95,7 +102,7 @@ float shadowFactor(uvec2 info, vec3 worldPosition, float lightCosine)
     at /= at.w;
     if (any(lessThan(at.xy, vec2(0.0))) || any(greaterThan(at.xy, vec2(1.0))))
         return 1.0;
-    return at.z - bias > shadowMapDepth(info, map, at.xy) ? 0.0 : 1.0;
+    return at.z - bias > shadowMapDepth(map, at.xy) ? 0.0 : 1.0;
 }
 
 // The light a directional light record gives a surface of that normal.

@@ -163,6 +163,46 @@ TEST_F(EngineContextTest, TeardownWaitsForTheDeviceBeforeReleasingTheScene)
     EXPECT_GT(backend.countCalls("destroyBuffer"), 0u);
 }
 
+// The graphics pipelines made so far whose colour targets do not all blend and mask alike.
+size_t pipelinesBlendingTargetsApart(const gfxtest::RecordingBackend& backend)
+{
+    size_t count = 0;
+    for (const gfxtest::LoggedCall& call : backend.calls())
+    {
+        if (call.op != "createGraphicsPipeline" || !backend.isLive(call.handle))
+            continue;
+        const auto* pipeline = static_cast<const gfx::GraphicsPipeline*>(call.handle);
+        for (const gfx::BlendAttachment& attachment : pipeline->blendAttachments)
+            if (!gfxtest::sameBlend(attachment, pipeline->blendAttachments.front()))
+            {
+                ++count;
+                break;
+            }
+    }
+    return count;
+}
+
+// On a device that blends every colour target alike the pipelines stay valid: each chain builds and
+// draws its frame with every pipeline's targets blended and masked the same (the recording back end
+// also fails any other).
+TEST_F(EngineContextTest, WithoutIndependentBlendEveryPipelineTreatsItsTargetsAlike)
+{
+    backend.missingFeatures.insert(gfx::DeviceFeature::IndependentBlend);
+    for (const char* pipeline : {"highend", "lowend", "directionalLightOnly"})
+    {
+        SCOPED_TRACE(pipeline);
+        store().getString("RenderPipeline")->value = pipeline;
+        backend.clearCalls();
+        std::string log;
+        ASSERT_TRUE(setUp(true, &log)) << log;
+        backend.stepFrame();
+        EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+        EXPECT_GT(backend.countCalls("createGraphicsPipeline"), 0u);
+        EXPECT_EQ(pipelinesBlendingTargetsApart(backend), 0u);
+        context.reset();
+    }
+}
+
 TEST_F(EngineContextTest, ScenarioPathFollowsAssetPathPipelineAndCompression)
 {
     struct Case

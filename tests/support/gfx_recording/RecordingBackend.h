@@ -320,6 +320,9 @@ class RecordingBackend
     float maxAnisotropy = 16.0f;
     // Pixel formats the device cannot sample (every defined one can otherwise).
     std::set<uint32_t> unsampledFormats;
+    // DeviceFeature values the device lacks (it has every one otherwise). Without IndependentBlend a
+    // pipeline whose colour targets blend or mask differently is a caller error, as on such a device.
+    std::set<uint32_t> missingFeatures;
     // What a driver takes on trust and may crash on: every module valid SPIR-V for Vulkan 1.0, every
     // draw's vertex reads (its indices, as the index buffer holds them when recorded, times the
     // pipeline's vertex stride) inside its vertex buffer. Off by default, as many tests hand in
@@ -366,6 +369,9 @@ class RecordingBackend
     std::unordered_map<const void*, ObjectKind> live;
     std::vector<LoggedCall> log;
 };
+
+// Whether two colour targets blend and mask alike (what a device without independent blending needs).
+bool sameBlend(const gfx::BlendAttachment& a, const gfx::BlendAttachment& b);
 
 // The bytes of a buffer's slice (slot f of a per-frame or indirect buffer; 0 otherwise).
 uint8_t* sliceBytes(gfx::Buffer* buffer, uint32_t frameSlot);

@@ -266,6 +266,11 @@ bool canSampleFormat(Device* dev, uint32_t format)
     return pixelFormatInfo(format).defined && backendOf(dev).unsampledFormats.count(format) == 0;
 }
 
+bool hasDeviceFeature(Device* dev, uint32_t feature)
+{
+    return backendOf(dev).missingFeatures.count(feature) == 0;
+}
+
 DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count, const DescriptorBinding* bindings)
 {
     auto* layout = new DescriptorSetLayout;

@@ -83,6 +83,14 @@ gfx::Stage* RecordingRenderGraph::newStage()
     return new RecordingStage(this);
 }
 
+bool sameBlend(const gfx::BlendAttachment& a, const gfx::BlendAttachment& b)
+{
+    return a.blendEnable == b.blendEnable && a.srcColorFactor == b.srcColorFactor &&
+           a.dstColorFactor == b.dstColorFactor && a.colorBlendOp == b.colorBlendOp &&
+           a.srcAlphaFactor == b.srcAlphaFactor && a.dstAlphaFactor == b.dstAlphaFactor &&
+           a.alphaBlendOp == b.alphaBlendOp && a.colorWriteMask == b.colorWriteMask;
+}
+
 RecordingBackend* backendOf(gfx::RenderGraphNode* pass)
 {
     return graphOf(pass)->backend;
@@ -339,6 +347,11 @@ GraphicsPipeline* createGraphicsPipeline(GraphicsPass* pass, GraphicsPipelineDes
     if (desc.blend && desc.blend->attachments)
         pipeline->blendAttachments.assign(desc.blend->attachments,
                                           desc.blend->attachments + desc.blend->attachmentCount);
+    if (backend.missingFeatures.count(DeviceFeature::IndependentBlend))
+        for (const BlendAttachment& attachment : pipeline->blendAttachments)
+            if (!gfxtest::sameBlend(attachment, pipeline->blendAttachments.front()))
+                ADD_FAILURE() << "gfx::createGraphicsPipeline: the colour targets blend or mask differently "
+                                 "on a device without independent blending";
     static_cast<RecordingGraphicsPass*>(pass)->pipelines.push_back(pipeline);
     return backend.created(pipeline, ObjectKind::GraphicsPipeline, "createGraphicsPipeline");
 }

@@ -6,8 +6,10 @@
 #include "content/effects/EffectTable.h"
 #include "loader/AssetPackage.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace ts;
 using namespace ts::content;
@@ -47,6 +49,56 @@ TEST(EffectLayoutCheck, EveryRoutineEffectAgreesWithItsShaders)
     EXPECT_EQ(shared.shaders.size(), 2u);
     EXPECT_EQ(shared.vertexLayouts.size(), 1u);
     EXPECT_EQ(shared.effects.size(), 2u);
+}
+
+// The places in a SPIR-V module where an array of images or samplers is indexed by something other
+// than a constant (as a device without shaderSampledImageArrayDynamicIndexing, lavapipe among them,
+// does not allow), each as "%<id>".
+std::vector<std::string> variableImageArrayIndices(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint32_t> words(bytes.size() / 4);
+    std::memcpy(words.data(), bytes.data(), words.size() * 4);
+    std::set<uint32_t> constants, imageKinds, imageArrays, imageArrayPointers, imageArrayVariables;
+    std::vector<std::string> found;
+    for (size_t at = 5; at < words.size() && (words[at] >> 16) > 0; at += words[at] >> 16)
+    {
+        const uint32_t op = words[at] & 0xFFFFu;
+        const uint32_t* operand = &words[at + 1];
+        if (op == 43 || op == 50) // OpConstant, OpSpecConstant: result type, result
+            constants.insert(operand[1]);
+        else if (op == 25 || op == 26 || op == 27) // OpTypeImage, OpTypeSampler, OpTypeSampledImage
+            imageKinds.insert(operand[0]);
+        else if ((op == 28 || op == 29) && imageKinds.count(operand[1])) // OpType(Runtime)Array
+            imageArrays.insert(operand[0]);
+        else if (op == 32 && imageArrays.count(operand[2])) // OpTypePointer: result, class, type
+            imageArrayPointers.insert(operand[0]);
+        else if (op == 59 && imageArrayPointers.count(operand[0])) // OpVariable: type, result
+            imageArrayVariables.insert(operand[1]);
+        else if ((op == 65 || op == 66) && imageArrayVariables.count(operand[2]) &&
+                 !constants.count(operand[3])) // Op(InBounds)AccessChain: type, result, base, index
+            found.push_back("%" + std::to_string(operand[1]));
+    }
+    return found;
+}
+
+// Every effect runs on a device that cannot index an array of images with a variable: the shadow
+// maps are picked by constant slots. The scanner itself finds the variable index of a test shader.
+TEST(EffectLayoutCheck, NoShaderIndexesAnImageArrayWithAVariable)
+{
+    std::set<std::string> files;
+    for (const EffectDesc& effect : routineEffects())
+        for (const std::string& file : {effect.vertexShader, effect.fragmentShader, effect.computeShader})
+            if (!file.empty())
+                files.insert(file);
+    for (const std::string& file : files)
+    {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(readSpirvFile(std::string(CORVANE_SHADER_DIR) + "/" + file, bytes)) << file;
+        EXPECT_EQ(variableImageArrayIndices(bytes), std::vector<std::string>{}) << file;
+    }
+    std::vector<uint8_t> indexed;
+    ASSERT_TRUE(readSpirvFile(std::string(CORVANE_TEST_SHADER_DIR) + "/indexedImages.frag.spv", indexed));
+    EXPECT_EQ(variableImageArrayIndices(indexed).size(), 1u);
 }
 
 TEST(EffectLayoutCheck, AMismatchNamesTheEffectAndLeavesThePackageAsItWas)

@@ -58,6 +58,8 @@ float getMaxSamplerAnisotropy(Device* dev);
 // Whether shaders on the device can sample textures of the pixel format (block-compressed formats
 // are optional: a device may lack ETC2, ASTC or BC).
 bool canSampleFormat(Device* dev, uint32_t format);
+// Whether the device has the DeviceFeature (and it is enabled).
+bool hasDeviceFeature(Device* dev, uint32_t feature);
 // Bindings of the dynamic types get dynamic-offset indices in record order.
 DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count,
                                                const DescriptorBinding* bindings);

@@ -133,6 +133,15 @@ constexpr bool isDynamic(uint32_t type)
 }
 } // namespace DescriptorType
 
+// Features Vulkan 1.0 leaves optional that the engine's pipelines adapt to (hasDeviceFeature).
+namespace DeviceFeature
+{
+enum Value : uint32_t
+{
+    IndependentBlend = 1, // each colour target of a pipeline blends and masks on its own
+};
+}
+
 // Any value above Always means always.
 namespace CompareOp
 {

@@ -121,6 +121,12 @@ bool canSampleFormat(Device* dev, uint32_t format)
     return glDevice(dev)->isFormatSupported(format);
 }
 
+bool hasDeviceFeature(Device*, uint32_t feature)
+{
+    // OpenGL 4.3 has a colour mask and blend state per draw buffer.
+    return feature == DeviceFeature::IndependentBlend;
+}
+
 DescriptorSetLayout* createDescriptorSetLayout(Device*, uint64_t count, const DescriptorBinding* bindings)
 {
     return gldesc::createDescriptorSetLayout(count, bindings);

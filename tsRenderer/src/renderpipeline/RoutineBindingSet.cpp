@@ -37,7 +37,12 @@ RoutineEffectBinding* RoutineBindingSet::getEffectBinding(ts::Effect* effect)
     }
     auto* binding = new RoutineEffectBinding;
     binding->state = state;
-    if (const ts::Shader* fragment = effect->getShader(gfx::ShaderStage::Fragment))
+    // A device without independent blending takes one write mask for every target: there the targets
+    // the shader leaves are written too (with undefined values) rather than masked off.
+    const bool independentBlend =
+        !registry || gfx::hasDeviceFeature(registry->getDevice(), gfx::DeviceFeature::IndependentBlend);
+    const ts::Shader* fragment = effect->getShader(gfx::ShaderStage::Fragment);
+    if (fragment && independentBlend)
         for (uint32_t i = 0; i < binding->state.blend.attachmentCount && i < gfx::MaxAttachmentOutputs; ++i)
             if (!(fragment->getOutputLocations() & (1u << i)))
                 binding->state.blendStates[i].colorWriteMask = 0;

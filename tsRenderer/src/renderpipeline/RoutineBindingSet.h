@@ -22,7 +22,8 @@ struct RoutineEffectBinding
     gfx::DescriptorSet* descriptorSet = nullptr; // the effect's set 0; null when set 0 has no bindings
     uint64_t layoutId = 0;
     // The binding set's state, with the colour attachments the effect's fragment shader does not write
-    // masked off, so that they keep what the pass cleared them to instead of undefined values.
+    // masked off, so that they keep what the pass cleared them to instead of undefined values (where
+    // the device blends each target on its own: gfx::DeviceFeature::IndependentBlend).
     RoutinePassState state;
     gfx::GraphicsPipelineDesc description{}; // into state
     uint32_t dynamicOffsets[8] = {};

@@ -260,10 +260,10 @@ bool VulkanContext::createDevice()
     // feature such a shader is invalid.
     enabledFeatures.fragmentStoresAndAtomics = supported.fragmentStoresAndAtomics;
     // A geometry pipeline masks off the colour targets its fragment shader does not write, so its
-    // attachments' blend states differ.
+    // attachments' blend states differ; without the feature it writes them all (RoutineBindingSet).
+    // (No shader indexes an array of images with a variable, so shaderSampledImageArrayDynamicIndexing,
+    // which lavapipe lacks, is never needed.)
     enabledFeatures.independentBlend = supported.independentBlend;
-    // The lit shaders read their shadow maps from an array with an index the same for all pixels.
-    enabledFeatures.shaderSampledImageArrayDynamicIndexing = supported.shaderSampledImageArrayDynamicIndexing;
     if (!supported.samplerAnisotropy)
     {
         std::printf("PhysicalDevice doesnt support anisotropic filtering.");

@@ -581,6 +581,12 @@ float VulkanDevice::getMaxSamplerAnisotropy() const
                : 0.0f;
 }
 
+bool VulkanDevice::hasFeature(uint32_t feature) const
+{
+    return vulkanContext && feature == gfx::DeviceFeature::IndependentBlend &&
+           vulkanContext->enabledFeatures.independentBlend == VK_TRUE;
+}
+
 bool VulkanDevice::canSampleFormat(uint32_t format) const
 {
     const VkFormat vkFormat = vkutil::toVkFormat(format);

@@ -77,6 +77,7 @@ public:
     uint64_t getBufferAlignment(uint32_t usage) const;
     float getMaxSamplerAnisotropy() const;
     bool canSampleFormat(uint32_t format) const;
+    bool hasFeature(uint32_t feature) const;
     gfx::DescriptorSetLayout* createDescriptorSetLayout(uint64_t count, const gfx::DescriptorBinding* bindings);
     void destroyDescriptorSetLayout(gfx::DescriptorSetLayout* layout);
     gfx::DescriptorPool* createDescriptorPool(uint64_t layoutCount, const uint64_t* setCounts,

@@ -116,6 +116,11 @@ bool canSampleFormat(Device* dev, uint32_t format)
     return vk(dev)->canSampleFormat(format);
 }
 
+bool hasDeviceFeature(Device* dev, uint32_t feature)
+{
+    return vk(dev)->hasFeature(feature);
+}
+
 DescriptorSetLayout* createDescriptorSetLayout(Device* dev, uint64_t count, const DescriptorBinding* bindings)
 {
     return vk(dev)->createDescriptorSetLayout(count, bindings);

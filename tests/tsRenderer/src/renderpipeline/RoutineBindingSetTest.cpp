@@ -60,6 +60,10 @@ class RoutineBindingSetFit : public ::testing::TestWithParam<Case>
         return effect;
     }
 
+    // Draws a surface that writes only location 0 in a pass of three colour targets and checks the
+    // masks of its pipeline: all for the colour, unwrittenMask for the two others.
+    void expectMasks(uint32_t unwrittenMask);
+
     ~RoutineBindingSetFit() override
     {
         sampler.reset();
@@ -158,7 +162,8 @@ TEST_F(RoutineBindingSetFit, AppliesABufferOffsetOnceAtItsDescriptor)
 
 // A surface whose fragment shader writes only the colour, drawn in a pass with two more colour targets
 // (the high-end opaque pass's ambient and normal targets): its pipeline leaves those targets as the
-// pass cleared them instead of writing undefined values into them.
+// pass cleared them instead of writing undefined values into them. A device without independent
+// blending takes one mask for every target: there all three are written.
 TEST_F(RoutineBindingSetFit, MasksTheColourTargetsTheFragmentShaderDoesNotWrite)
 {
     ts::ResourceRef<ts::Effect> effect = makeEffect({declared(0, UniformBufferDynamic)});
@@ -171,21 +176,29 @@ TEST_F(RoutineBindingSetFit, MasksTheColourTargetsTheFragmentShaderDoesNotWrite)
     ts::ResourcePool* pool = registry.createResourcePool();
     gfx::Buffer* buffer = pool->createBuffer(4096, gfx::BufferUsage::Uniform)->getBuffer();
     pool->allocate();
-    RoutineBindingSet bindings;
-    bindings.registry = &registry;
-    bindings.uniformBindings = {{0, buffer, 260, 0, UniformBufferDynamic}};
-    BlendState blends[3] = {blendOffState(), blendOffState(), blendOffState()};
-    bindings.state = RoutinePassState::fullscreenDefaults(64, 64, 3, blends);
-    const RoutineEffectBinding* binding = bindings.getEffectBinding(effect.get());
-    ASSERT_NE(binding, nullptr);
-    const gfx::BlendState* blend = binding->description.blend;
-    ASSERT_EQ(blend->attachmentCount, 3u);
-    EXPECT_EQ(blend->attachments[0].colorWriteMask, uint32_t(gfx::ColorWrite::All));
-    EXPECT_EQ(blend->attachments[1].colorWriteMask, 0u);
-    EXPECT_EQ(blend->attachments[2].colorWriteMask, 0u);
-    EXPECT_EQ(bindings.state.blendStates[1].colorWriteMask, uint32_t(gfx::ColorWrite::All))
-        << "other effects of the set keep the pass's state";
-    bindings.release();
+    for (bool independent : {true, false})
+    {
+        SCOPED_TRACE(independent ? "independent blending" : "no independent blending");
+        backend.missingFeatures.clear();
+        if (!independent)
+            backend.missingFeatures.insert(gfx::DeviceFeature::IndependentBlend);
+        RoutineBindingSet bindings;
+        bindings.registry = &registry;
+        bindings.uniformBindings = {{0, buffer, 260, 0, UniformBufferDynamic}};
+        BlendState blends[3] = {blendOffState(), blendOffState(), blendOffState()};
+        bindings.state = RoutinePassState::fullscreenDefaults(64, 64, 3, blends);
+        const RoutineEffectBinding* binding = bindings.getEffectBinding(effect.get());
+        ASSERT_NE(binding, nullptr);
+        const gfx::BlendState* blend = binding->description.blend;
+        ASSERT_EQ(blend->attachmentCount, 3u);
+        const uint32_t unwritten = independent ? 0u : uint32_t(gfx::ColorWrite::All);
+        EXPECT_EQ(blend->attachments[0].colorWriteMask, uint32_t(gfx::ColorWrite::All));
+        EXPECT_EQ(blend->attachments[1].colorWriteMask, unwritten);
+        EXPECT_EQ(blend->attachments[2].colorWriteMask, unwritten);
+        EXPECT_EQ(bindings.state.blendStates[1].colorWriteMask, uint32_t(gfx::ColorWrite::All))
+            << "other effects of the set keep the pass's state";
+        bindings.release();
+    }
     pool->release();
     registry.destroyResourcePool(pool);
 }
