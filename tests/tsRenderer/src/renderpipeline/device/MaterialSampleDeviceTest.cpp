@@ -1,15 +1,18 @@
 // The material read as the lit surfaces read it, through an anisotropic sampler, on quads whose texture
 // coordinates run wild (as a triangle's helper pixels do near the camera plane). Unbounded, the
 // software device's elliptical filter averages such a quad over a box millions of texels long (with
-// a compressed texture that held one tile for minutes); bounded, a wild quad reads the image's middle
-// and every sane quad the image where it is.
+// a compressed texture that held one tile for minutes); bounded, a wild quad reads the texture's
+// coarsest level and every sane quad the texture where it is.
 
 #include "Effect.h"
 #include "RenderCommon.h"
+#include "ResourcePool.h"
 #include "ResourceRegistry.h"
 #include "RoutineDeviceTest.h"
+#include "Texture.h"
 #include "gfx/Gfx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,34 +29,49 @@ using namespace ts::content;
 
 const uint32_t kFormat = gfx::PixelFormat::R8G8B8A8Unorm;
 constexpr uint32_t kWidth = 64, kHeight = 48;
+// The material's coarsest level, one texel of a colour found nowhere in its finer levels.
+constexpr uint8_t kCoarsest[4] = {200, 40, 120, 255};
 
-// One full-screen pass: (u, v, 0.25, 1) without an input, or the input read by the effect given.
+// The material: as large as the picture, its first level the gradient (u, v, 0.25) of the pixels'
+// places, then every level down to one texel; the levels between are mid grey.
+ts::PackageTexture materialTexture()
+{
+    std::vector<std::vector<uint8_t>> levels;
+    for (uint32_t w = kWidth, h = kHeight;; w = std::max(w / 2, 1u), h = std::max(h / 2, 1u))
+    {
+        std::vector<uint8_t> level(w * h * 4, 128);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+            {
+                uint8_t* texel = &level[(y * w + x) * 4];
+                if (levels.empty())
+                {
+                    texel[0] = static_cast<uint8_t>(std::lround((x + 0.5) / w * 255.0));
+                    texel[1] = static_cast<uint8_t>(std::lround((y + 0.5) / h * 255.0));
+                    texel[2] = 64;
+                }
+                else if (w == 1 && h == 1)
+                    std::copy(kCoarsest, kCoarsest + 4, texel);
+                texel[3] = 255;
+            }
+        levels.push_back(std::move(level));
+        if (w == 1 && h == 1)
+            return routinetest::rgbaTexture(kWidth, kHeight, std::move(levels));
+    }
+}
+
+// One full-screen pass reading the package's "material" through the effect "testWildMaterialQuads".
 class MaterialPassRoutine : public RenderRoutine
 {
   public:
-    explicit MaterialPassRoutine(const char* effectName) : effectName(effectName) {}
-
     void init(const RoutineInitContext& context) override
     {
         renderer = context.renderer;
-        const bool reads = std::string(effectName) != "testGradient";
-        renderer->getRenderCommon()->createPass(pass,
-                                                RoutinePassDesc{context.stage, &kFormat, 1, context.width,
-                                                                context.height, context.pool,
-                                                                reads ? 0u : 16u},
-                                                reads ? 1 : 0, false);
+        RoutinePassDesc desc{context.stage, &kFormat, 1, context.width, context.height, context.pool, 0};
+        renderer->getRenderCommon()->createPass(pass, desc, 0, false);
     }
     void createPipelines(SharedDataMap&) override
     {
-        RenderCommon* common = renderer->getRenderCommon();
-        if (std::string(effectName) == "testGradient")
-        {
-            pass.effect = renderer->getRegistry()->findEffect(effectName).get();
-            const RoutineUniformBinding uniforms{1, pass.uniformBuffer, pass.uniformSize, 0,
-                                                 gfx::DescriptorType::UniformBufferDynamic};
-            common->createPassPipelineEx(pass, &uniforms, 1, nullptr, 0);
-            return;
-        }
         // As the high-end chain's material samplers (trilinear, anisotropy 16), clamped at the edges.
         gfx::SamplerDesc desc{};
         desc.minFilter = desc.magFilter = gfx::Filter::Linear;
@@ -64,38 +82,28 @@ class MaterialPassRoutine : public RenderRoutine
         desc.maxLod = 16.0f;
         desc.compareOp = gfx::CompareOp::Always;
         sampler = renderer->getRegistry()->createSampler(desc);
-        common->createPassPipeline(pass, effectName, sampler.get());
+        material = renderer->getRegistry()->findTexture("material");
+        pass.effect = renderer->getRegistry()->findEffect("testWildMaterialQuads").get();
+        const RoutineImage view{material->createImageView()->getView(), sampler->getSampler()};
+        const RoutineImageBinding image{0, 0, {view}};
+        renderer->getRenderCommon()->createPassPipelineEx(pass, nullptr, 0, &image, 1);
     }
     void release() override { renderer->getRenderCommon()->destroyPass(pass); }
-    bool setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment) override
-    {
-        if (connection.semantic != ConnectionSemantic::Color)
-            return false;
-        gfx::setInputAttachment(pass.pass, 1, attachment);
-        return true;
-    }
+    bool setInputConnection(const RoutineConnection&, gfx::Attachment*) override { return false; }
     gfx::Attachment* getOutputConnection(const RoutineConnection& connection) override
     {
         return connection.semantic == ConnectionSemantic::Color ? gfx::getOutputAttachment(pass.pass, 0)
                                                                 : nullptr;
     }
-    void update(const ViewList&) override
-    {
-        if (pass.uniformBuffer)
-        {
-            const float scale[4] = {1.0f, 1.0f, 0.25f, 0.0f};
-            std::memcpy(gfx::getFrameData(renderer->getRegistry()->getDevice(), pass.uniformBuffer), scale,
-                        sizeof(scale));
-        }
-    }
+    void update(const ViewList&) override {}
     void execute() override { renderer->getRenderCommon()->recordPass(pass, true, nullptr); }
     const char* getName() const override { return "MaterialPassRoutine"; }
 
   private:
-    const char* effectName;
     Renderer* renderer = nullptr;
     RoutinePass pass;
     ts::ResourceRef<ts::Sampler> sampler;
+    ts::ResourceRef<ts::Texture> material;
 };
 
 class WildQuadsPipeline : public CommonRenderPipeline
@@ -107,23 +115,19 @@ class WildQuadsPipeline : public CommonRenderPipeline
   protected:
     void buildRoutines() override
     {
-        auto* gradient = new MaterialPassRoutine("testGradient");
-        reader = new MaterialPassRoutine("testWildMaterialQuads");
-        addRoutine(gradient);
+        reader = new MaterialPassRoutine;
         addRoutine(reader);
-        connect(gradient, ConnectionSemantic::Color, reader, ConnectionSemantic::Color);
         setOutputAttachment(reader->getOutputConnection(RoutineConnection{ConnectionSemantic::Color, 0}));
     }
 };
 
 using MaterialSampleDeviceTest = RoutineDeviceTest;
 
-TEST_F(MaterialSampleDeviceTest, WildQuadsReadTheMiddleAndTheFrameEnds)
+TEST_F(MaterialSampleDeviceTest, WildQuadsReadTheCoarsestLevelAndTheFrameEnds)
 {
-    EffectDesc gradient = fullscreenEffect("testGradient", "test/gradient.frag.spv", true);
-    gradient.bindings.erase(gradient.bindings.begin()); // no input image
-    open(kWidth, kHeight,
-         {gradient, fullscreenEffect("testWildMaterialQuads", "test/wildMaterialQuads.frag.spv", false)});
+    const EffectDesc reader =
+        fullscreenEffect("testWildMaterialQuads", "test/wildMaterialQuads.frag.spv", false);
+    open(kWidth, kHeight, {reader}, {{"material", materialTexture()}});
     WildQuadsPipeline pipeline(kWidth, kHeight);
     build(pipeline);
     runFrames(2, FrameConstants{});
@@ -135,18 +139,18 @@ TEST_F(MaterialSampleDeviceTest, WildQuadsReadTheMiddleAndTheFrameEnds)
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x)
         {
-            // The gradient where the pixel reads it: its own place, or the middle for a wild quad.
+            // The first level's gradient where the pixel reads it, or the coarsest level for a wild quad.
             const bool wild = x >= 32;
-            const double u = wild ? 0.5 : (x + 0.5) / kWidth, v = wild ? 0.5 : (y + 0.5) / kHeight;
-            const double expected[3] = {u * 255.0, v * 255.0, 0.25 * 255.0};
+            const double sane[3] = {(x + 0.5) / kWidth * 255.0, (y + 0.5) / kHeight * 255.0, 64.0};
             for (int c = 0; c < 3; ++c)
             {
+                const double expected = wild ? kCoarsest[c] : sane[c];
                 const int off =
-                    static_cast<int>(std::ceil(std::abs(pixels[(y * kWidth + x) * 4 + c] - expected[c])));
+                    static_cast<int>(std::ceil(std::abs(pixels[(y * kWidth + x) * 4 + c] - expected)));
                 (wild ? worstWild : worstSane) = std::max(wild ? worstWild : worstSane, off);
             }
         }
-    // The filter averages a texel or two around the place, within a few steps of the gradient there.
+    // A sane quad reads the first level at its texel, within a few steps; a wild one the one texel.
     EXPECT_LE(worstSane, 3);
     EXPECT_LE(worstWild, 2);
     renderer->releaseFrame();

@@ -28,20 +28,6 @@ const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment(new r
 using namespace routinetest;
 using namespace ts::content;
 
-ts::PackageTexture namedTexture(uint32_t width, uint32_t height, std::vector<uint8_t> pixels)
-{
-    ts::PackageTexture texture;
-    texture.levels.push_back(std::move(pixels));
-    texture.header.format = kBytes;
-    texture.header.type = ts::TextureBlockHeader::Type2D;
-    texture.header.width = width;
-    texture.header.height = height;
-    texture.header.depth = 1;
-    texture.header.mipCount = 1;
-    texture.header.layerCount = 1;
-    return texture;
-}
-
 // The pattern card as the pattern shader writes it into 8 bits, at the centre of pixel (x, y).
 std::array<double, 4> cardAt(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
 {
@@ -90,9 +76,9 @@ class PostProcessRoutinesTest : public PostProcessChainTest
         pattern.bindings.erase(pattern.bindings.begin()); // no input image
         effects.push_back(pattern);
         open(width, height, effects,
-             {{"vignette", namedTexture(kVignetteSize, kVignetteSize, vignettePixels())},
+             {{"vignette", rgbaTexture(kVignetteSize, kVignetteSize, {vignettePixels()})},
               {"colorGradient",
-               namedTexture(kColorGradientWidth, kColorGradientHeight, colorGradientPixels(grade))}});
+               rgbaTexture(kColorGradientWidth, kColorGradientHeight, {colorGradientPixels(grade)})}});
     }
 };
 

@@ -25,6 +25,22 @@
 namespace routinetest
 {
 
+// A 2D package texture of 8-bit RGBA levels: the first width x height, each next one half as large.
+inline ts::PackageTexture rgbaTexture(uint32_t width, uint32_t height,
+                                      std::vector<std::vector<uint8_t>> levels)
+{
+    ts::PackageTexture texture;
+    texture.header.format = gfx::PixelFormat::R8G8B8A8Unorm;
+    texture.header.type = ts::TextureBlockHeader::Type2D;
+    texture.header.width = width;
+    texture.header.height = height;
+    texture.header.depth = 1;
+    texture.header.mipCount = static_cast<uint32_t>(levels.size());
+    texture.header.layerCount = 1;
+    texture.levels = std::move(levels);
+    return texture;
+}
+
 class RoutineDeviceTest : public BackendTest
 {
   protected:

@@ -1,6 +1,6 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// The input image read as the lit surfaces read their material textures. The right half's pixel quads
+// The material texture read as the lit surfaces read theirs. The right half's pixel quads
 // are wild, as a triangle's helper pixels are near the camera plane: the odd columns' coordinates lie a
 // million widths of the image away from the even ones'.
 
