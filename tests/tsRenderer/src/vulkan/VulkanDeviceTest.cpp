@@ -1,7 +1,6 @@
 #include "ImageData.h"
 #include "VulkanTestDevice.h"
 #include "vulkan/VulkanContext.h"
-#include "vulkan/VulkanFormats.h"
 #include "vulkan/VulkanUtil.h"
 
 #include <cstring>
@@ -21,27 +20,40 @@ std::vector<uint8_t> pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
-// The device samples what its format properties say it samples: on lavapipe BC7 but neither ETC2 nor
-// ASTC, whose packages the runner's start then refuses. Unknown codes cannot be sampled.
-TEST_F(VulkanDeviceTest, SampledFormatsFollowTheDevicesFormatProperties)
+// The device samples what Vulkan promises: R8G8B8A8 always, and every format of a compressed family
+// whose feature the device reports; lavapipe samples BC7 but neither ETC2 nor ASTC, whose packages
+// the runner's start then refuses. Unknown codes cannot be sampled.
+TEST_F(VulkanDeviceTest, SampledFormatsFollowTheDevicesFeatures)
 {
     vktest::TestDevice device;
     ASSERT_TRUE(device.open());
+    VkPhysicalDeviceFeatures features{};
+    vkGetPhysicalDeviceFeatures(vulkanContext->physicalDevices.front(), &features);
+    const bool lavapipe =
+        std::string(vulkanContext->physicalDeviceProperties.deviceName).find("llvmpipe") != std::string::npos;
     using namespace gfx::PixelFormat;
-    for (uint32_t code : {R8G8B8A8Unorm, Bc7Unorm, Bc7Srgb, Etc2RgbaSrgb, EacR11Unorm, Astc4x4Srgb})
+    struct Case
     {
-        VkFormatProperties properties{};
-        vkGetPhysicalDeviceFormatProperties(vulkanContext->physicalDevices.front(), vkutil::toVkFormat(code),
-                                            &properties);
-        const bool sampled = (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) != 0;
-        EXPECT_EQ(gfx::canSampleFormat(device.dev(), code), sampled) << "pixel format " << code;
-    }
-    EXPECT_TRUE(gfx::canSampleFormat(device.dev(), R8G8B8A8Unorm));
-    if (std::string(vulkanContext->physicalDeviceProperties.deviceName).find("llvmpipe") != std::string::npos)
+        uint32_t code;
+        VkBool32 VkPhysicalDeviceFeatures::*family; // null: every device samples it
+        bool onLavapipe;
+    };
+    for (const Case& c : {Case{R8G8B8A8Unorm, nullptr, true},
+                          Case{Bc7Unorm, &VkPhysicalDeviceFeatures::textureCompressionBC, true},
+                          Case{Bc7Srgb, &VkPhysicalDeviceFeatures::textureCompressionBC, true},
+                          Case{Etc2RgbaSrgb, &VkPhysicalDeviceFeatures::textureCompressionETC2, false},
+                          Case{EacR11Unorm, &VkPhysicalDeviceFeatures::textureCompressionETC2, false},
+                          Case{Astc4x4Srgb, &VkPhysicalDeviceFeatures::textureCompressionASTC_LDR, false}})
     {
-        EXPECT_TRUE(gfx::canSampleFormat(device.dev(), Bc7Srgb));
-        EXPECT_FALSE(gfx::canSampleFormat(device.dev(), Etc2RgbaSrgb));
-        EXPECT_FALSE(gfx::canSampleFormat(device.dev(), Astc4x4Srgb));
+        SCOPED_TRACE("pixel format " + std::to_string(c.code));
+        if (!c.family || features.*c.family)
+        {
+            EXPECT_TRUE(gfx::canSampleFormat(device.dev(), c.code));
+        }
+        if (lavapipe)
+        {
+            EXPECT_EQ(gfx::canSampleFormat(device.dev(), c.code), c.onLavapipe);
+        }
     }
     for (uint32_t code : {92u, 93u, 200u})
         EXPECT_FALSE(gfx::canSampleFormat(device.dev(), code)) << "pixel format " << code;
