@@ -11,6 +11,8 @@
 #include "renderpipeline/TonemapRoutine.h"
 #include "renderpipeline/VignetteRoutine.h"
 
+#include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -129,13 +131,20 @@ class AllRoutinesPipeline : public EmptyPipeline
     ConservativeMorphologicalAARoutine cmaa{94, false};
 };
 
+// A record whose 32-bit slots all hold the float the function gives for the slot's index; the integer
+// fields hold its bits until the caller sets them.
+template <typename Value> PipelineParameters everySlot(Value value)
+{
+    std::array<float, sizeof(PipelineParameters) / sizeof(float)> slots;
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = value(i);
+    return std::bit_cast<PipelineParameters>(slots);
+}
+
 // Distinct values in every slot, none of them exact in binary, so that a crossed field shows.
 PipelineParameters distinctParameters()
 {
-    PipelineParameters p;
-    float* values = reinterpret_cast<float*>(&p);
-    for (int i = 0; i < 43; ++i)
-        values[i] = 0.1f + 1.37f * static_cast<float>(i);
+    PipelineParameters p = everySlot([](size_t i) { return 0.1f + 1.37f * static_cast<float>(i); });
     p.lightRayIsDirection = 1;
     p.lightRaySampleCount = 23;
     p.dofBokehCorners = 6;
@@ -292,10 +301,7 @@ TEST_F(ParameterFileTest, HugeNegativeAndNaNValuesOfEveryKeyEndInRange)
     // Records the file never held, straight into apply: every float NaN, the integers at their limits.
     for (const int32_t integer : {INT32_MIN, -1, INT32_MAX})
     {
-        PipelineParameters p;
-        float* values = reinterpret_cast<float*>(&p);
-        for (int i = 0; i < 43; ++i)
-            values[i] = std::numeric_limits<float>::quiet_NaN();
+        PipelineParameters p = everySlot([](size_t) { return std::numeric_limits<float>::quiet_NaN(); });
         p.lightRayIsDirection = 1;
         p.lightRaySampleCount = integer;
         p.dofBokehCorners = integer;
