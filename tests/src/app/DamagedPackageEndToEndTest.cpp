@@ -1,11 +1,14 @@
 // Damaged copies of the test scene package, each started as a user starts a runner (a Custom run of
-// one loop): every copy ends the start with exit code 255 and an Error line, or runs cleanly to its end
-// and writes its result. None may crash the runner or its device (lavapipe, llvmpipe) or hang it.
+// one loop): each copy ends as the table pins it, the start ended with exit code 255 and an Error
+// line naming the damaged part, or the run gone cleanly to its end with its result. None may crash the
+// runner or its device (lavapipe, llvmpipe) or hang it.
 //
 // The table is fixed: kSeed drives which bits are flipped; each part of the package below gets the
-// number of copies its row gives (kCopyCount in all), each with kFlipsPerCopy bits flipped in that
-// part. Copies that run to their end cost a whole run, so the parts whose damage is mostly drawn
-// (vertices, texels) get fewer. Vulkan runs are under the validation layer (a message fails the test),
+// copies its row lists (kCopyCount in all), each with kFlipsPerCopy bits flipped in that part. Copies
+// that run to their end cost a whole run, so the parts whose damage is mostly drawn (vertices, texels)
+// get fewer. The flips fall where the seed and the test package's bytes put them: when the package
+// changes (a shader, a mesh), a copy may end otherwise, and its row is looked at again (the test
+// prints how each copy ended). Vulkan runs are under the validation layer (a message fails the test),
 // OpenGL runs report Mesa's errors (one fails it).
 
 #include "support/ChildProcess.h"
@@ -122,7 +125,10 @@ struct DamagedCopy
 {
     std::string name;
     fs::path path;
+    const char* refusal; // a part of the Error line that refuses the copy; null: it runs to its end
 };
+
+constexpr const char* kRuns = nullptr;
 
 // The table's copies, written into the folder.
 std::vector<DamagedCopy> writeDamagedCopies(const fs::path& folder)
@@ -133,21 +139,24 @@ std::vector<DamagedCopy> writeDamagedCopies(const fs::path& folder)
     {
         const char* part;
         const std::vector<Range>* ranges;
-        int copies;
+        std::vector<const char*> ends; // how each copy ends
     };
-    const Row table[] = {{"shader_code", &parts.shaderCode, 3},
-                         {"index_data", &parts.indexData, 2},
-                         {"vertex_data", &parts.vertexData, 1},
-                         {"texture_data", &parts.textureData, 1},
-                         {"section_sizes", &parts.sectionSizes, 2}};
+    const char* const shaders = "section 2 (Shaders), block ";
+    const char* const meshes = "section 4 (Meshes), block ";
+    const char* const outside = "lie outside the file";
+    const Row table[] = {{"shader_code", &parts.shaderCode, {shaders, shaders, shaders}},
+                         {"index_data", &parts.indexData, {meshes, meshes}},
+                         {"vertex_data", &parts.vertexData, {kRuns}},
+                         {"texture_data", &parts.textureData, {kRuns}},
+                         {"section_sizes", &parts.sectionSizes, {outside, outside}}};
     std::mt19937_64 random(kSeed);
     std::vector<DamagedCopy> copies;
-    for (const auto& [part, ranges, count] : table)
+    for (const auto& [part, ranges, ends] : table)
     {
         EXPECT_FALSE(ranges->empty()) << part;
-        for (int c = 0; c < count; ++c)
+        for (size_t c = 0; c < ends.size(); ++c)
         {
-            DamagedCopy copy{std::string(part) + "_" + std::to_string(c), {}};
+            DamagedCopy copy{std::string(part) + "_" + std::to_string(c), {}, ends[c]};
             copy.path = folder / (copy.name + ".vzp");
             std::ofstream(copy.path, std::ios::binary) << damaged(sound, *ranges, kFlipsPerCopy, random);
             copies.push_back(std::move(copy));
@@ -194,22 +203,26 @@ Outcome runOnCopy(const testsupport::RunnerProgram& program, const testsupport::
     return outcome;
 }
 
-// Refused at the start, or run to its end with its result; nothing in between.
-void expectRefusedOrClean(const Outcome& run, const fs::path& result)
+// Refused at the start with the copy's Error line, or run to its end with its result, as the table
+// pins it; nothing in between.
+void expectPinnedOutcome(const Outcome& run, const DamagedCopy& copy, const fs::path& result)
 {
     // The table's outcome in the test's output: how the copy ended, and the Error line that refused it.
     const size_t error = run.output.find("[ERROR] ");
     std::printf("%s: exit code %d%s%s\n", result.stem().c_str(), run.exitCode, error == std::string::npos ? "" : ", ",
                 error == std::string::npos ? "" : run.output.substr(error, run.output.find('\n', error) - error).c_str());
-    if (run.exitCode == 255)
+    if (copy.refusal)
     {
-        EXPECT_NE(run.output.find("[ERROR] "), std::string::npos) << run.output;
+        ASSERT_EQ(run.exitCode, 255) << "the table has the copy refused\n" << run.output;
+        EXPECT_NE(error, std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(copy.refusal, error), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("[FATAL ERROR] Failed to load scenario."), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(result));
         return;
     }
-    ASSERT_EQ(run.exitCode, 0) << "neither refused nor run: the runner crashed or hung\n" << run.output;
+    ASSERT_EQ(run.exitCode, 0) << "the table has the copy run to its end\n" << run.output;
     EXPECT_TRUE(fs::exists(result)) << run.output;
+    EXPECT_EQ(run.output.find("[ERROR]"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("[FATAL ERROR]"), std::string::npos) << run.output;
 }
 
@@ -238,7 +251,7 @@ TEST_F(DamagedPackageEndToEnd, VulkanRunnerRefusesOrRunsEachCopy)
     {
         SCOPED_TRACE(copy.name);
         const Outcome run = runOnCopy(testsupport::kVulkanRunner, display, folder, copy, {});
-        expectRefusedOrClean(run, folder / "results" / (copy.name + ".json"));
+        expectPinnedOutcome(run, copy, folder / "results" / (copy.name + ".json"));
         const std::string messages = vktest::takeValidationMessages();
         EXPECT_TRUE(messages.empty()) << messages;
     }
@@ -251,7 +264,7 @@ TEST_F(DamagedPackageEndToEnd, OpenGLRunnerRefusesOrRunsEachCopy)
         SCOPED_TRACE(copy.name);
         // With MESA_DEBUG set, Mesa writes each OpenGL error the runner makes to its output.
         const Outcome run = runOnCopy(testsupport::kOpenGLRunner, display, folder, copy, {"MESA_DEBUG=1"});
-        expectRefusedOrClean(run, folder / "results" / (copy.name + ".json"));
+        expectPinnedOutcome(run, copy, folder / "results" / (copy.name + ".json"));
         EXPECT_EQ(run.output.find("Mesa: "), std::string::npos) << run.output;
     }
 }
