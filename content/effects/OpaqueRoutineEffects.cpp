@@ -1,8 +1,9 @@
 // The lit surfaces of the opaque routine, solid and alpha-tested (foliage): one set-0 layout that
 // every chain fills (technique, light header, light records, clusters, shadow infos, the shadow block,
 // four shadow maps and the first 256 light records as a uniform block), the shaders choosing from the
-// bound light data and shadow infos what they read. The "SeparateAmbient" ones also write the ambient term and the packed normal, which only the
-// high-end chain's opaque pass takes (for its ambient occlusion).
+// bound light data and shadow infos what they read. Materials name the plain ones; where the opaque
+// pass has the targets for them (the high-end chain), the routine draws each as its "SeparateAmbient"
+// variant, which writes the ambient term and the packed normal apart for the ambient occlusion.
 
 #include "content/effects/EffectTable.h"
 

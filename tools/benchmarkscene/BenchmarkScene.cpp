@@ -73,9 +73,9 @@ Quaternion lookAt(Vec3 from, Vec3 target)
 }
 
 // The routine effects that draw each texture's material, and the render set it is drawn in. The lit
-// effects fit every chain, so either package draws lit and shadowed with any of them; the surfaces
-// write the colour alone (a surface that also wrote the ambient term apart could only be drawn by the
-// high-end chain, whose opaque pass alone has a target for it). The high-end package puts foliage and
+// effects fit every chain, so either package draws lit and shadowed with any of them; the opaque
+// routine of the high-end chain draws the opaque and foliage surfaces as their "SeparateAmbient"
+// variants, whose ambient term its ambient occlusion darkens. The high-end package puts foliage and
 // frosted glass in their own sets, which the high-end chain draws; the mobile one alpha-tests its
 // foliage in "OPAQUE" and blends all its glass in "TRANSPARENT", the sets every chain draws.
 struct MaterialKind

@@ -202,8 +202,8 @@ Vec3 cameraPosition(float t, float loopSeconds)
 
 std::vector<std::string> testSceneShaderFiles()
 {
-    return {"scene.vert.spv", "scene.frag.spv", "depth.vert.spv",
-            "depth_masked.vert.spv", "depth_masked.frag.spv"};
+    return {"scene.vert.spv", "scene.frag.spv",        "sceneSeparateAmbient.frag.spv",
+            "depth.vert.spv", "depth_masked.vert.spv", "depth_masked.frag.spv"};
 }
 
 AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount)
@@ -220,14 +220,19 @@ AssetPackage buildTestScene(const TestSceneShaders& shaders, uint32_t frameCount
     package.textures.push_back(makeVignetteTexture(writer.string("vignette")));
     package.textures.push_back(makeColorGradientTexture(writer.string("colorGradient")));
 
-    package.shaders = {makeShader(shaders.sceneVertex), makeShader(shaders.sceneFragment),
-                       makeShader(shaders.depthVertex), makeShader(shaders.maskedDepthVertex),
+    package.shaders = {makeShader(shaders.sceneVertex),
+                       makeShader(shaders.sceneFragment),
+                       makeShader(shaders.sceneSeparateAmbientFragment),
+                       makeShader(shaders.depthVertex),
+                       makeShader(shaders.maskedDepthVertex),
                        makeShader(shaders.maskedDepthFragment)};
     package.vertexLayouts = {{{52 /* R32G32B32Float */, 52, 51 /* R32G32Float */}}};
     package.meshes = {makePlane(0, 10.f), makeBox(0), makeSphere(0, 16, 24)};
 
-    // The shadow casters and the depth pre-pass come with their routines' effects.
-    package.effects = {makeEffect(writer.string("opaque"), 0, 1, true)};
+    // The shadow casters and the depth pre-pass come with their routines' effects. The opaque routine
+    // draws "opaque" as its SeparateAmbient variant where its pass has the targets for it.
+    package.effects = {makeEffect(writer.string("opaque"), 0, 1, true),
+                       makeEffect(writer.string("opaqueSeparateAmbient"), 0, 2, true)};
 
     SamplerBlockHeader sampler;
     sampler.mipmapMode = 1; // linear

@@ -19,6 +19,7 @@ struct TestSceneShaders
 {
     std::vector<uint8_t> sceneVertex;
     std::vector<uint8_t> sceneFragment;
+    std::vector<uint8_t> sceneSeparateAmbientFragment;
     std::vector<uint8_t> depthVertex;
     std::vector<uint8_t> maskedDepthVertex;
     std::vector<uint8_t> maskedDepthFragment;

@@ -32,8 +32,9 @@ int main(int argc, char** argv)
         return 2;
     }
     ts::content::TestSceneShaders shaders;
-    std::vector<uint8_t>* targets[] = {&shaders.sceneVertex, &shaders.sceneFragment, &shaders.depthVertex,
-                                       &shaders.maskedDepthVertex, &shaders.maskedDepthFragment};
+    std::vector<uint8_t>* targets[] = {
+        &shaders.sceneVertex, &shaders.sceneFragment,     &shaders.sceneSeparateAmbientFragment,
+        &shaders.depthVertex, &shaders.maskedDepthVertex, &shaders.maskedDepthFragment};
     const std::vector<std::string> files = ts::content::testSceneShaderFiles();
     for (size_t i = 0; i < files.size(); ++i)
     {

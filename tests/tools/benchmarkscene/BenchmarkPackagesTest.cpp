@@ -63,6 +63,33 @@ std::set<std::string> materialEffects(const AssetPackage& package)
     return names;
 }
 
+// The effects of the materials in the opaque routine's sets ("OPAQUE", "FOLIAGE").
+std::set<std::string> opaqueSurfaceEffects(const AssetPackage& package)
+{
+    std::set<std::string> names;
+    for (const NameLinkBlockHeader& link : package.nameLinks)
+        if (package.strings[link.nameIndex] == "OPAQUE" || package.strings[link.nameIndex] == "FOLIAGE")
+        {
+            const PackageMaterial& material = package.materials[link.materialIndex];
+            names.insert(package.strings[package.effects[material.header.effectIndex].header.nameIndex]);
+        }
+    return names;
+}
+
+// The effects named "<effect>SeparateAmbient", by the name of the effect they stand in for.
+std::set<std::string> separateAmbientVariants(const AssetPackage& package)
+{
+    const std::string suffix = "SeparateAmbient";
+    std::set<std::string> names;
+    for (const PackageEffect& effect : package.effects)
+    {
+        const std::string& name = package.strings[effect.header.nameIndex];
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.insert(name.substr(0, name.size() - suffix.size()));
+    }
+    return names;
+}
+
 size_t pointLights(const AssetPackage& package)
 {
     return size_t(std::count_if(package.scene.lights.begin(), package.scene.lights.end(),
@@ -146,6 +173,21 @@ TEST(BenchmarkPackages, EachHoldsTheWholeSceneAndTheMobileOnesAreLighter)
         EXPECT_LT(readTextFile(packagePath("mobile_" + format + ".vzp")).size(),
                   readTextFile(packagePath("high_" + format + ".vzp")).size());
     }
+}
+
+// The high-end chain's opaque routine draws each opaque and foliage surface as its "SeparateAmbient"
+// variant, whose ambient term the ambient occlusion darkens: every such surface has one, and no variant
+// ships that stands in for a surface no material draws.
+TEST(BenchmarkPackages, EachOpaqueSurfaceHasItsSeparateAmbientVariantAndNoOtherVariantShips)
+{
+    for (const std::string& format : kFormats)
+        for (const char* quality : {"high_", "mobile_"})
+        {
+            SCOPED_TRACE(std::string(quality) + format);
+            const AssetPackage package = readPackage(packagePath(std::string(quality) + format + ".vzp"));
+            EXPECT_EQ(opaqueSurfaceEffects(package), (std::set<std::string>{"litOpaque", "litFoliage"}));
+            EXPECT_EQ(separateAmbientVariants(package), opaqueSurfaceEffects(package));
+        }
 }
 
 TEST(BenchmarkPackages, TexturesAreCompressedInTheirFormatWithFullMipChainsAndHalfSizeOnMobile)

@@ -24,7 +24,8 @@ void recordBatches(RenderSet& set, RenderSetBatcher& batcher, BatchRecordingStat
             base += batch.count;
             continue;
         }
-        RoutineEffectBinding* binding = chooseBindingSet(context, effect).getEffectBinding(effect);
+        ts::Effect* drawn = context.drawnEffect ? context.drawnEffect(effect) : effect;
+        RoutineEffectBinding* binding = chooseBindingSet(context, drawn).getEffectBinding(drawn);
         if (!binding) // an effect that does not fit the routine's bindings
         {
             base += batch.count;
@@ -59,7 +60,7 @@ void recordBatches(RenderSet& set, RenderSetBatcher& batcher, BatchRecordingStat
         if (lists.size() > 0)
         {
             gfx::GraphicsPipeline* pipeline =
-                context.pipelineCache->getPipeline(effect, *binding, set.elementOf(batch.handles[0]));
+                context.pipelineCache->getPipeline(drawn, *binding, set.elementOf(batch.handles[0]));
             if (indirect)
                 lists.recordIndirect(pipeline, state.recording, state.indirectBuffer, base);
             else

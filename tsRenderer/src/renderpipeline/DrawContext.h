@@ -10,6 +10,7 @@
 #include "gfx/Gfx.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ts
@@ -30,6 +31,9 @@ struct DrawContext
     gfx::GraphicsPass* pass = nullptr;
     // Set-0 bindings every effect of the routine has before its own (2 for the translucent routine).
     uint32_t baseBindingCount = 0;
+    // The effect a material's effect is drawn with, a variant with the same sets and vertex layout
+    // (the opaque routine's separate-ambient surfaces); unset: the material's own.
+    std::function<ts::Effect*(ts::Effect*)> drawnEffect = nullptr;
 };
 
 // With three binding sets, by the number n of the effect's set-0 bindings over the base count b:

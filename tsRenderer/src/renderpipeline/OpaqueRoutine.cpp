@@ -1,7 +1,12 @@
 #include "renderpipeline/OpaqueRoutine.h"
 
 #include "Renderer.h"
+#include "ResourceRegistry.h"
 #include "app/Logger.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -13,7 +18,39 @@ void logUnhandled(const char* where)
     Logger::instance().log(LogLevel::FatalError, 2048, "Case not handled in %s", where);
 }
 
+// A variant drawn in place of the effect keeps the material's sets and meshes, so it must take the
+// same set layouts and vertex layout.
+bool bindsAsTheEffectDoes(const ts::Effect& effect, const ts::Effect& variant)
+{
+    if (effect.getDescriptorSetCount() != variant.getDescriptorSetCount())
+        return false;
+    for (uint64_t set = 0; set < effect.getDescriptorSetCount(); ++set)
+        if (effect.getDescriptorSetLayoutId(set) != variant.getDescriptorSetLayoutId(set))
+            return false;
+    const uint32_t *formats = nullptr, *variantFormats = nullptr;
+    uint64_t count = 0, variantCount = 0;
+    effect.getVertexLayout(&formats, &count);
+    variant.getVertexLayout(&variantFormats, &variantCount);
+    return std::vector<uint32_t>(formats, formats + count) ==
+           std::vector<uint32_t>(variantFormats, variantFormats + variantCount);
+}
+
 } // namespace
+
+ts::ResourceRef<ts::Effect> findSeparateAmbientVariant(ts::ResourceRegistry& registry, ts::Effect& effect)
+{
+    const std::string name = registry.getEffectName(&effect) + "SeparateAmbient";
+    ts::ResourceRef<ts::Effect> variant = registry.findEffect(name);
+    if (variant && !bindsAsTheEffectDoes(effect, *variant))
+    {
+        Logger::instance().log(LogLevel::Error, 2048,
+                               "OpaqueRoutine: the effect \"%s\" does not bind as \"%s\" does; the surfaces "
+                               "are drawn without their ambient occlusion",
+                               name.c_str(), registry.getEffectName(&effect).c_str());
+        variant.reset();
+    }
+    return variant;
+}
 
 OpaqueRoutine::OpaqueRoutine(uint32_t colorFormat, bool auxiliaryOutput, bool secondaryColor)
     : colorFormat(colorFormat), auxiliaryOutput(auxiliaryOutput), secondaryColor(secondaryColor)
@@ -61,6 +98,7 @@ void OpaqueRoutine::release()
 {
     bindingSets.release();
     pipelineCache.release();
+    separateAmbientVariants.clear();
 }
 
 bool OpaqueRoutine::setInputConnection(const RoutineConnection& connection, gfx::Attachment* attachment)
@@ -117,7 +155,25 @@ void OpaqueRoutine::update(const ViewList&)
 
 void OpaqueRoutine::execute()
 {
-    processor.execute(DrawContext{bindingSets.sets(), 3, &pipelineCache, pass, 0});
+    DrawContext context{bindingSets.sets(), 3, &pipelineCache, pass, 0};
+    if (secondaryColor && auxiliaryOutput)
+        context.drawnEffect = [this](ts::Effect* effect) { return separateAmbientVariant(effect); };
+    processor.execute(context);
+}
+
+ts::Effect* OpaqueRoutine::separateAmbientVariant(ts::Effect* effect)
+{
+    auto found = separateAmbientVariants.find(effect);
+    if (found == separateAmbientVariants.end())
+    {
+        // Only this routine's stage reads the map; the registry is read while stages record in
+        // parallel, and the variant's count changes under the lock of what is made on first use.
+        const std::lock_guard<std::mutex> guard(firstUseCreationLock());
+        found = separateAmbientVariants
+                    .emplace(effect, findSeparateAmbientVariant(*renderer->getRegistry(), *effect))
+                    .first;
+    }
+    return found->second ? found->second.get() : effect;
 }
 
 void OpaqueRoutine::onRenderSetsRemoved(uint64_t count, RenderSet* const* sets)

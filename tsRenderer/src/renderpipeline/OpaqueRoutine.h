@@ -4,8 +4,12 @@
 // batch by batch into depth and colour, optionally also a secondary colour and a 4-byte auxiliary
 // target for the ambient occlusion. Its surfaces are lit from the shared light data and the shadow
 // maps (content/shaders/OpaqueRoutine/); each effect gets the technique, light or full set 0 by its
-// number of set-0 bindings.
+// number of set-0 bindings. With both extra targets it draws a material's effect as the effect's
+// variant named "<effect>SeparateAmbient" where the package has one: the same surface with its ambient
+// term in the secondary colour and its packed normal in the auxiliary target, which the ambient
+// occlusion darkens and reads. So one package serves every chain.
 
+#include "Effect.h"
 #include "renderpipeline/BatchedRenderSetProcessor.h"
 #include "renderpipeline/GraphicsPipelineCache.h"
 #include "renderpipeline/LitBindingSets.h"
@@ -13,6 +17,17 @@
 #include "renderpipeline/RenderSetConsumer.h"
 
 #include <cstdint>
+#include <unordered_map>
+
+namespace ts
+{
+class ResourceRegistry;
+}
+
+// The effect's variant "<effect>SeparateAmbient" in the registry; null when there is none, and, after
+// an Error line, when it does not take the effect's set layouts and vertex layout (a draw with it keeps
+// the material's sets and mesh).
+ts::ResourceRef<ts::Effect> findSeparateAmbientVariant(ts::ResourceRegistry& registry, ts::Effect& effect);
 
 class OpaqueRoutine : public RenderRoutine, public RenderSetConsumer
 {
@@ -37,6 +52,8 @@ class OpaqueRoutine : public RenderRoutine, public RenderSetConsumer
   private:
     // The auxiliary attachment's slot.
     uint32_t auxiliarySlot() const { return secondaryColor ? 3 : 2; }
+    // The effect's separate-ambient variant, found on its first draw; the effect itself without one.
+    ts::Effect* separateAmbientVariant(ts::Effect* effect);
 
     RoutinePassState state;
     LitBindingSets bindingSets;
@@ -48,6 +65,7 @@ class OpaqueRoutine : public RenderRoutine, public RenderSetConsumer
     uint32_t colorFormat;
     LitInputSlots slots;
     BatchedRenderSetProcessor processor{1024, true};
+    std::unordered_map<ts::Effect*, ts::ResourceRef<ts::Effect>> separateAmbientVariants; // null: none
     bool auxiliaryOutput;
     bool secondaryColor;
 };

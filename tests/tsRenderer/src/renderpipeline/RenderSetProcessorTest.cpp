@@ -1,6 +1,6 @@
 // The render-set processors on the recording back end: which binding set an effect takes, one
-// pipeline per effect and topology, far-to-near order, and indirect sets that keep their recording
-// until their elements change.
+// pipeline per effect and topology, the effect a routine draws in place of a material's, far-to-near
+// order, and indirect sets that keep their recording until their elements change.
 
 #include "Effect.h"
 #include "Frustum.h"
@@ -12,6 +12,7 @@
 #include "Shader.h"
 #include "renderpipeline/BatchedRenderSetProcessor.h"
 #include "renderpipeline/GraphicsPipelineCache.h"
+#include "renderpipeline/OpaqueRoutine.h"
 #include "renderpipeline/RoutineBindingSet.h"
 #include "renderpipeline/ShadowCasterProcessor.h"
 #include "renderpipeline/SortedRenderSetProcessor.h"
@@ -73,12 +74,15 @@ class ProcessorTest : public ::testing::Test
     }
 
     // An effect with setZeroBindings uniform buffers at set 0 and the object set at set 1 (and a texture
-    // of the material's at set 2 when withMaterialSet).
-    ts::Effect* effect(uint32_t setZeroBindings, bool withMaterialSet = false)
+    // of the material's at set 2 when withMaterialSet), named when a name is given, its fragment shader
+    // the one given or the shared one.
+    ts::Effect* effect(uint32_t setZeroBindings, bool withMaterialSet = false, const std::string& name = "",
+                       ts::Shader* fragment = nullptr)
     {
-        ts::ResourceRef<ts::Effect> made = registry.createEffect();
+        ts::ResourceRef<ts::Effect> made =
+            name.empty() ? registry.createEffect() : registry.createEffect(name);
         made->setShader(gfx::ShaderStage::Vertex, shader.get(), nullptr);
-        made->setShader(gfx::ShaderStage::Fragment, shader.get(), nullptr);
+        made->setShader(gfx::ShaderStage::Fragment, fragment ? fragment : shader.get(), nullptr);
         const uint32_t layout[] = {gfx::PixelFormat::R32G32B32Float};
         made->setVertexLayout(layout, 1);
         std::vector<gfx::DescriptorBinding> set0;
@@ -227,6 +231,62 @@ TEST_F(ProcessorTest, OnePipelinePerEffectAndTopologyAndOneObjectSetPerEffect)
     EXPECT_EQ(objectSets, 2u);
     backend.endFrame();
     processor.removeRenderSets(1, list, &registry);
+}
+
+// The opaque routine draws a surface's separate-ambient variant in its place: the variant's pipeline and
+// set 0, the material's object set.
+TEST_F(ProcessorTest, ADrawnEffectStandsInForTheMaterialsWithItsOwnPipeline)
+{
+    const uint32_t code[] = {0x07230203, 0x00010000, 1};
+    ts::ResourceRef<ts::Shader> variantShader = registry.createShader(code, sizeof(code));
+    ts::Effect* surface = effect(1);
+    ts::Effect* variant = effect(1, false, "", variantShader.get());
+    ts::Mesh* triangles = mesh(gfx::Topology::TriangleList);
+    makeAllocated();
+    RenderSet& set = renderSet(7);
+    add(set, triangles, material(surface), 0, kVisibleInView0);
+
+    BatchedRenderSetProcessor processor(16, true);
+    processor.setPass(pass);
+    RenderSet* list[] = {&set};
+    processor.addRenderSets(1, list, &registry);
+    processor.updateObjectDescriptorSets(&registry);
+    backend.beginFrame();
+    DrawContext standIn = context();
+    standIn.drawnEffect = [&](ts::Effect* drawn) { return drawn == surface ? variant : drawn; };
+    processor.execute(standIn);
+
+    const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
+    ASSERT_EQ(executed.size(), 1u);
+    const auto* pipeline = static_cast<const gfx::GraphicsPipeline*>(executed[0].pipeline);
+    EXPECT_EQ(pipeline->shaders.fragment, variantShader->getModule());
+    EXPECT_EQ(bindingSet.effectBindings.count(variant), 1u);
+    EXPECT_EQ(bindingSet.effectBindings.count(surface), 0u);
+    ASSERT_EQ(executed[0].sets.size(), 2u); // set 0, the object set
+    backend.endFrame();
+    processor.removeRenderSets(1, list, &registry);
+}
+
+// A surface's variant is the effect named "<surface>SeparateAmbient" when it binds as the surface does;
+// one that does not is refused with an Error line, and the surface is drawn as it is.
+TEST_F(ProcessorTest, TheSeparateAmbientVariantIsFoundByNameWhenItBindsAsTheSurfaceDoes)
+{
+    ts::Effect* surface = effect(3, true, "litStone");
+    ts::Effect* variant = effect(3, true, "litStoneSeparateAmbient");
+    ts::Effect* alone = effect(3, true, "litGlass");
+    ts::Effect* unlike = effect(3, true, "litBrick");
+    effect(4, true, "litBrickSeparateAmbient");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(findSeparateAmbientVariant(registry, *surface).get(), variant);
+    EXPECT_EQ(findSeparateAmbientVariant(registry, *alone).get(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(findSeparateAmbientVariant(registry, *unlike).get(), nullptr);
+    const std::string lines = testing::internal::GetCapturedStdout();
+    EXPECT_NE(lines.find("[ERROR] OpaqueRoutine: the effect \"litBrickSeparateAmbient\" does not bind as "
+                         "\"litBrick\" does"),
+              std::string::npos)
+        << lines;
 }
 
 TEST_F(ProcessorTest, SortedDrawsGoFarToNearWithWhatIsBehindTheCameraLast)
