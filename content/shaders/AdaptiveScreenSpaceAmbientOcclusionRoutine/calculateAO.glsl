@@ -2,7 +2,7 @@
 // turned and scaled by the slice's own rotation-scale matrices and sized to the effect radius at
 // the pixel's depth, are looked up in the slice's depth; each point above the surface's tangent
 // plane (by more than the horizon threshold) occludes by its angle, fading out with the square of its
-// distance towards the radius; the next pixels add the detail occlusion. Red:
+// distance towards the radius; the next pixels add the detail occlusion the same way. Red:
 // the visibility (1 unoccluded), green: the packed depth edges for the edge-aware blurs.
 
 #include "assao.glsl"
@@ -34,6 +34,19 @@ float depthAt(ivec2 q, int level)
 vec2 texelCentre(ivec2 q, int level)
 {
     return (vec2(q >> level) + 0.5) * float(1 << level) - 0.5;
+}
+
+// How much a point occludes the surface at `position` with that normal: by its angle above the
+// tangent plane (past the horizon threshold), fading out with the square of its distance towards the
+// effect radius, so that a surface far nearer, such as a silhouette in front, occludes nothing.
+float occlusionBy(vec3 point, vec3 position, vec3 normal)
+{
+    vec3 toPoint = point - position;
+    float distance = length(toPoint);
+    float cosine = dot(normal, toPoint / max(distance, 1e-5));
+    float reach = distance * ao.negativeInverseRadius; // minus the distance in radii
+    float falloff = clamp(1.0 - reach * reach, 0.0, 1.0);
+    return max(cosine - ao.horizonAngleThreshold, 0.0) * falloff;
 }
 
 void main()
@@ -69,25 +82,17 @@ void main()
         int level = 0;
 #endif
         vec3 samplePosition = viewPosition(uvOf(texelCentre(sampleQ, level)), depthAt(sampleQ, level));
-        vec3 toSample = samplePosition - position;
-        float distance = length(toSample);
-        float cosine = dot(normal, toSample / max(distance, 1e-5));
-        float reach = distance * ao.negativeInverseRadius; // minus the distance in radii
-        float falloff = clamp(1.0 - reach * reach, 0.0, 1.0);
-        occlusion += max(cosine - ao.horizonAngleThreshold, 0.0) * falloff;
+        occlusion += occlusionBy(samplePosition, position, normal);
     }
-    // The detail occlusion: the four next pixels of the slice occluding like the samples, without
-    // falloff, at the detail strength. It darkens the creases the wider samples pass over.
+    // The detail occlusion: the four next pixels of the slice occluding like the samples, at the
+    // detail strength. It darkens the creases the wider samples pass over.
     float left = depthAt(q - ivec2(1, 0), 0), right = depthAt(q + ivec2(1, 0), 0);
     float top = depthAt(q - ivec2(0, 1), 0), bottom = depthAt(q + ivec2(0, 1), 0);
     const ivec2 steps[4] = ivec2[4](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1));
     float nextDepths[4] = float[4](left, right, top, bottom);
     float detail = 0.0;
     for (int k = 0; k < 4; ++k)
-    {
-        vec3 toNext = viewPosition(uvOf(vec2(q + steps[k])), nextDepths[k]) - position;
-        detail += max(dot(normal, toNext / max(length(toNext), 1e-5)) - ao.horizonAngleThreshold, 0.0);
-    }
+        detail += occlusionBy(viewPosition(uvOf(vec2(q + steps[k])), nextDepths[k]), position, normal);
 
     float obscurance = occlusion / float(SAMPLE_COUNT) + detail * 0.25 * ao.detailStrength;
     obscurance = clamp(obscurance * ao.shadowStrength, 0.0, 1.0);

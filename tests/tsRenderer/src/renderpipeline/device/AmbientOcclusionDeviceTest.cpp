@@ -1,6 +1,7 @@
 // The ambient occlusion on the device over a traced scene (depth and packed normals) and a flat grey
-// colour image: a wall facing the camera darkens nothing, the inside corner where a floor meets the
-// wall darkens, at every quality level; with a secondary colour only that is darkened, then added.
+// colour image: a wall facing the camera darkens nothing, not even beside a post far nearer, the
+// inside corner where a floor meets the wall darkens, at every quality level; with a secondary colour
+// only that is darkened, then added.
 
 #include "PostProcessChain.h"
 #include "renderpipeline/AdaptiveScreenSpaceAmbientOcclusionRoutine.h"
@@ -29,13 +30,25 @@ struct SceneBlock
     float wallDistance = 4.0f;
     float floorHeight = -2.0f;
     uint32_t withFloor = 0;
+    float postDistance = 0.0f;
+};
+
+enum class Scene
+{
+    Wall,
+    Corner,            // the floor meets the wall
+    PostBeforeTheWall, // a post 3 nearer than the wall, beyond the effect radius
 };
 
 // Draws the traced scene: packed normals (Auxiliary) and depth (Depth).
 class OcclusionSceneRoutine : public FullscreenRoutine
 {
   public:
-    explicit OcclusionSceneRoutine(bool withFloor) { block.withFloor = withFloor ? 1 : 0; }
+    explicit OcclusionSceneRoutine(Scene scene)
+    {
+        block.withFloor = scene == Scene::Corner ? 1 : 0;
+        block.postDistance = scene == Scene::PostBeforeTheWall ? block.wallDistance - 3.0f : 0.0f;
+    }
 
     void init(const RoutineInitContext& context) override
     {
@@ -91,7 +104,7 @@ class AmbientOcclusionDeviceTest : public PostProcessChainTest
 
     // The grey image with the scene's occlusion at that quality, read back as the red channel.
     // With a secondary colour, the grey is that and the colour it is added onto is `base`.
-    std::vector<float> occlude(bool withFloor, int32_t quality, const std::string& picture,
+    std::vector<float> occlude(Scene scene, int32_t quality, const std::string& picture,
                                bool secondary = false, float base = 0.0f, float detailStrength = 0.5f)
     {
         auto* occlusion = new AdaptiveScreenSpaceAmbientOcclusionRoutine(kHalfFloats, secondary, quality);
@@ -101,13 +114,13 @@ class AmbientOcclusionDeviceTest : public PostProcessChainTest
         {
             Pattern grey;
             grey.colour[0] = grey.colour[1] = grey.colour[2] = kGrey;
-            auto* scene = new OcclusionSceneRoutine(withFloor);
+            auto* traced = new OcclusionSceneRoutine(scene);
             auto* colour = new PatternRoutine(kHalfFloats, grey);
-            p.addRoutine(scene);
+            p.addRoutine(traced);
             p.addRoutine(colour);
             p.addRoutine(occlusion);
-            p.connect(scene, ConnectionSemantic::Depth, 0, occlusion, ConnectionSemantic::Depth, 0);
-            p.connect(scene, ConnectionSemantic::Auxiliary, 0, occlusion, ConnectionSemantic::Auxiliary, 0);
+            p.connect(traced, ConnectionSemantic::Depth, 0, occlusion, ConnectionSemantic::Depth, 0);
+            p.connect(traced, ConnectionSemantic::Auxiliary, 0, occlusion, ConnectionSemantic::Auxiliary, 0);
             if (!secondary)
             {
                 p.connect(colour, ConnectionSemantic::Color, 0, occlusion, ConnectionSemantic::Color, 0);
@@ -133,6 +146,19 @@ class AmbientOcclusionDeviceTest : public PostProcessChainTest
         return red;
     }
 
+    // Every pixel keeps the grey.
+    void expectNothingDarkenedAtAnyQuality(Scene scene, const std::string& picture)
+    {
+        for (int32_t quality : {-1, 0, 1, 2})
+        {
+            const std::vector<float> red =
+                occlude(scene, quality, picture + "_q" + std::to_string(quality + 1));
+            for (uint32_t i = 0; i < red.size(); ++i)
+                ASSERT_NEAR(red[i], kGrey, 0.005f)
+                    << "quality " << quality << ", pixel " << i % kSize << ", " << i / kSize;
+        }
+    }
+
     // The mean of the rows [first, last] over the middle half of the columns.
     static double meanOfRows(const std::vector<float>& red, uint32_t first, uint32_t last)
     {
@@ -147,14 +173,13 @@ class AmbientOcclusionDeviceTest : public PostProcessChainTest
 
 TEST_F(AmbientOcclusionDeviceTest, FlatWallIsNotDarkenedAtAnyQuality)
 {
-    for (int32_t quality : {-1, 0, 1, 2})
-    {
-        const std::vector<float> red =
-            occlude(false, quality, "occlusion_wall_q" + std::to_string(quality + 1));
-        for (uint32_t i = 0; i < red.size(); ++i)
-            ASSERT_NEAR(red[i], kGrey, 0.005f)
-                << "quality " << quality << ", pixel " << i % kSize << ", " << i / kSize;
-    }
+    expectNothingDarkenedAtAnyQuality(Scene::Wall, "occlusion_wall");
+}
+
+// A dark halo around everything in front of a wall would show the depth step, not the wall's occlusion.
+TEST_F(AmbientOcclusionDeviceTest, WallBesideAPostFarNearerIsNotDarkenedAtAnyQuality)
+{
+    expectNothingDarkenedAtAnyQuality(Scene::PostBeforeTheWall, "occlusion_post");
 }
 
 TEST_F(AmbientOcclusionDeviceTest, InsideCornerIsDarkenedAtEveryQuality)
@@ -163,7 +188,7 @@ TEST_F(AmbientOcclusionDeviceTest, InsideCornerIsDarkenedAtEveryQuality)
     for (int32_t quality : {-1, 0, 1, 2})
     {
         const std::vector<float> red =
-            occlude(true, quality, "occlusion_corner_q" + std::to_string(quality + 1));
+            occlude(Scene::Corner, quality, "occlusion_corner_q" + std::to_string(quality + 1));
         const double corner = meanOfRows(red, 44, 50);
         const double openWall = meanOfRows(red, 4, 12);
         EXPECT_NEAR(openWall, kGrey, 0.01) << "quality " << quality;
@@ -176,7 +201,7 @@ TEST_F(AmbientOcclusionDeviceTest, InsideCornerIsDarkenedAtEveryQuality)
 TEST_F(AmbientOcclusionDeviceTest, WithTheSecondaryColourOnlyThatIsOccludedThenAddedOntoTheColour)
 {
     const float base = 0.2f;
-    const std::vector<float> red = occlude(true, 2, "occlusion_corner_secondary", true, base);
+    const std::vector<float> red = occlude(Scene::Corner, 2, "occlusion_corner_secondary", true, base);
     // The open wall shows colour plus the whole secondary colour, the corner less of the latter, and
     // the colour itself is never darkened.
     EXPECT_NEAR(meanOfRows(red, 4, 12), base + kGrey, 0.01);
@@ -187,8 +212,10 @@ TEST_F(AmbientOcclusionDeviceTest, WithTheSecondaryColourOnlyThatIsOccludedThenA
 
 TEST_F(AmbientOcclusionDeviceTest, DetailShadowStrengthDarkensTheCornerAndLeavesTheWall)
 {
-    const std::vector<float> without = occlude(true, 2, "occlusion_corner_no_detail", false, 0.0f, 0.0f);
-    const std::vector<float> with = occlude(true, 2, "occlusion_corner_full_detail", false, 0.0f, 1.0f);
+    const std::vector<float> without =
+        occlude(Scene::Corner, 2, "occlusion_corner_no_detail", false, 0.0f, 0.0f);
+    const std::vector<float> with =
+        occlude(Scene::Corner, 2, "occlusion_corner_full_detail", false, 0.0f, 1.0f);
     EXPECT_LT(meanOfRows(with, 44, 50), meanOfRows(without, 44, 50) - 0.005);
     EXPECT_NEAR(meanOfRows(with, 4, 12), kGrey, 0.01);
     for (float value : with)

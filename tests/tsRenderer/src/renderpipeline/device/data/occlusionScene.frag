@@ -1,7 +1,8 @@
 #version 450
 // A tiny scene for the ambient occlusion, traced per pixel: a wall facing the camera at distance
-// `wallDistance` and, when asked, a floor at height `floorHeight` meeting it in an inside corner. The
-// camera sits at the origin looking along -z. Writes the surface's world normal packed into 0..1
+// `wallDistance` and, when asked, a floor at height `floorHeight` meeting it in an inside corner, or a
+// post facing the camera at distance `postDistance` (0: none) over the middle eighth of the view's
+// width, in front of the wall. The camera sits at the origin looking along -z. Writes the surface's world normal packed into 0..1
 // and its depth as the camera's projection (near and far planes, depth 0 to 1) gives it.
 
 layout(location = 0) in vec2 texCoord;
@@ -13,6 +14,7 @@ layout(set = 0, binding = 1) uniform Scene
     float wallDistance;
     float floorHeight;
     uint withFloor;
+    float postDistance;
 } scene;
 
 layout(location = 0) out vec4 outNormal;
@@ -32,6 +34,8 @@ void main()
             normal = vec3(0.0, 1.0, 0.0);
         }
     }
+    if (scene.postDistance > 0.0 && abs(ndc.x) < 0.125)
+        distance = scene.postDistance;
     outNormal = vec4(normal * 0.5 + 0.5, 1.0);
     float near = scene.nearFar.x, far = scene.nearFar.y;
     gl_FragDepth = far * (distance - near) / ((far - near) * distance);
