@@ -144,6 +144,27 @@ class ProcessorTest : public ::testing::Test
 
     DrawContext context() { return DrawContext{bindingSets, 1, &cache, pass, 0}; }
 
+    // A batched processor drawing one set into the pass: the set added and its object sets made, and a
+    // frame begun; the frame ended and the set removed at the end of the scope.
+    struct OneSetFrame
+    {
+        OneSetFrame(ProcessorTest& test, RenderSet& set) : test(test), list{&set}
+        {
+            processor.setPass(test.pass);
+            processor.addRenderSets(1, list, &test.registry);
+            processor.updateObjectDescriptorSets(&test.registry);
+            test.backend.beginFrame();
+        }
+        ~OneSetFrame()
+        {
+            test.backend.endFrame();
+            processor.removeRenderSets(1, list, &test.registry);
+        }
+        ProcessorTest& test;
+        RenderSet* list[1];
+        BatchedRenderSetProcessor processor{16, true};
+    };
+
     gfxtest::RecordingBackend backend;
     ts::ResourceRegistry registry{backend.device()};
     gfx::RenderGraph* graph = nullptr;
@@ -202,13 +223,8 @@ TEST_F(ProcessorTest, OnePipelinePerEffectAndTopologyAndOneObjectSetPerEffect)
     add(set, triangles, material(shared), 0, kVisibleInView0);
     add(set, triangles, material(other), 0, kVisibleInView0);
 
-    BatchedRenderSetProcessor processor(16, true);
-    processor.setPass(pass);
-    RenderSet* list[] = {&set};
-    processor.addRenderSets(1, list, &registry);
-    processor.updateObjectDescriptorSets(&registry);
-    backend.beginFrame();
-    processor.execute(context());
+    OneSetFrame frame(*this, set);
+    frame.processor.execute(context());
 
     const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
     ASSERT_EQ(executed.size(), 4u);
@@ -229,8 +245,6 @@ TEST_F(ProcessorTest, OnePipelinePerEffectAndTopologyAndOneObjectSetPerEffect)
     for (const auto& [layout, setsOfEffect] : objectSetsByEffect)
         objectSets += setsOfEffect.size();
     EXPECT_EQ(objectSets, 2u);
-    backend.endFrame();
-    processor.removeRenderSets(1, list, &registry);
 }
 
 // The opaque routine draws a surface's separate-ambient variant in its place: the variant's pipeline and
@@ -246,15 +260,10 @@ TEST_F(ProcessorTest, ADrawnEffectStandsInForTheMaterialsWithItsOwnPipeline)
     RenderSet& set = renderSet(7);
     add(set, triangles, material(surface), 0, kVisibleInView0);
 
-    BatchedRenderSetProcessor processor(16, true);
-    processor.setPass(pass);
-    RenderSet* list[] = {&set};
-    processor.addRenderSets(1, list, &registry);
-    processor.updateObjectDescriptorSets(&registry);
-    backend.beginFrame();
+    OneSetFrame frame(*this, set);
     DrawContext standIn = context();
     standIn.drawnEffect = [&](ts::Effect* drawn) { return drawn == surface ? variant : drawn; };
-    processor.execute(standIn);
+    frame.processor.execute(standIn);
 
     const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(pass)->executed;
     ASSERT_EQ(executed.size(), 1u);
@@ -263,8 +272,6 @@ TEST_F(ProcessorTest, ADrawnEffectStandsInForTheMaterialsWithItsOwnPipeline)
     EXPECT_EQ(bindingSet.effectBindings.count(variant), 1u);
     EXPECT_EQ(bindingSet.effectBindings.count(surface), 0u);
     ASSERT_EQ(executed[0].sets.size(), 2u); // set 0, the object set
-    backend.endFrame();
-    processor.removeRenderSets(1, list, &registry);
 }
 
 // A surface's variant is the effect named "<surface>SeparateAmbient" when it binds as the surface does;
@@ -512,20 +519,13 @@ TEST_F(ProcessorTest, AMaterialWithoutTheSetItsEffectDeclaresIsNotDrawn)
         RenderSet& set = renderSet(1, flags);
         add(set, quad, holding, -1.0f, kVisibleInView0);
         add(set, quad, lacking, -2.0f, kVisibleInView0);
-        BatchedRenderSetProcessor processor(16, true);
-        processor.setPass(pass);
-        RenderSet* list[] = {&set};
-        processor.addRenderSets(1, list, &registry);
-        processor.updateObjectDescriptorSets(&registry);
-        backend.beginFrame();
-        processor.execute(context());
+        OneSetFrame frame(*this, set);
+        frame.processor.execute(context());
         ASSERT_EQ(executed.size(), flags ? 0u : 1u);
         if (!flags)
         {
             EXPECT_EQ(executed[0].sets.back(), own);
         }
-        backend.endFrame();
-        processor.removeRenderSets(1, list, &registry);
     }
 
     RenderSet& sorted = renderSet(2);
