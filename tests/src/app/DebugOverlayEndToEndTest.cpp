@@ -6,6 +6,7 @@
 // (tests/debug-overlay/*.png).
 
 #include "support/ChildProcess.h"
+#include "support/DebugOverlayDriver.h"
 #include "support/PrivateDisplay.h"
 #include "support/WindowPicture.h"
 #include "support/WorkingFolder.h"
@@ -40,28 +41,10 @@ std::string readText(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-struct Area
-{
-    unsigned x0, y0, x1, y1;
-};
-
-// The share of pixels in the area that show an overlay title bar: the style's blue over 10 % of the
-// scene.
-double titleBlue(const testsupport::Screenshot& shot, const Area& area)
-{
-    size_t blue = 0;
-    for (unsigned y = area.y0; y < area.y1; ++y)
-        for (unsigned x = area.x0; x < area.x1; ++x)
-        {
-            const testsupport::Rgb p = shot.at(x, y);
-            blue += p.b > 100 && p.b > p.r + 60 && p.b > p.g + 60 ? 1 : 0;
-        }
-    return static_cast<double>(blue) / static_cast<double>((area.x1 - area.x0) * (area.y1 - area.y0));
-}
-
 // The share of pixels in the area that differ between the two pictures; NaN, which fails every bound,
 // unless both are drawn pictures of one size.
-double changed(const testsupport::Screenshot& a, const testsupport::Screenshot& b, const Area& area)
+double changed(const testsupport::Screenshot& a, const testsupport::Screenshot& b,
+               const testsupport::Area& area)
 {
     if (!testsupport::comparable(a, b))
         return std::numeric_limits<double>::quiet_NaN();
@@ -75,16 +58,21 @@ double changed(const testsupport::Screenshot& a, const testsupport::Screenshot& 
     return static_cast<double>(differing) / static_cast<double>((area.x1 - area.x0) * (area.y1 - area.y0));
 }
 
+using testsupport::Area;
+using testsupport::kButtonRow;
+using testsupport::kLoadX;
+using testsupport::kSaveX;
+using testsupport::titleBlue;
+
 // The title bars of "Debug parameters" at (100, 100), "Debug info" at (300, 100) and "Light editor" at
 // (0.8 x 800, 100), short of their titles' text.
-constexpr Area kTitleBars[] = {{240, 102, 290, 116}, {395, 102, 450, 116}, {748, 102, 758, 116}};
+constexpr Area kTitleBars[] = {testsupport::kParametersTitleBar, {395, 102, 450, 116}, {748, 102, 758, 116}};
 // Where no window of the overlay opens: the strip between the info panel and the light editor, and
 // the strip under all three.
 constexpr Area kClearOfPanels[] = {{470, 0, 630, kHeight}, {0, 400, kWidth, kHeight}};
 
-// Where the buttons are drawn at the default scale: the first row under each title.
-constexpr int kButtonRow = 137;
-constexpr int kSaveX = 261, kLoadX = 294, kExportX = 700;
+// The light editor's button, in the row of the parameters panel's.
+constexpr int kExportX = 700;
 
 class DebugOverlayEndToEnd : public testing::Test
 {
@@ -105,14 +93,16 @@ class DebugOverlayEndToEnd : public testing::Test
                                          display.environment(), log, log);
         close(log);
         ASSERT_GT(runner, 0);
-        window = waitForWindow();
+        window = testsupport::waitForWindow(runner, "Corvane GPU <Vulkan>", display.environment(), folder);
         ASSERT_FALSE(window.empty()) << readText(folder / "runner.log");
+        overlay.emplace(display.environment(), folder, runner, window);
     }
     void TearDown() override
     {
         if (runner > 0)
         {
-            key("Escape");
+            if (overlay)
+                overlay->key("Escape");
             // A runner that does not take the key (a test stopped half way) is ended, not waited on.
             const auto deadline = std::chrono::steady_clock::now() + testsupport::pictureDeadline();
             const int code = testsupport::waitForChild(runner, [&] {
@@ -127,47 +117,10 @@ class DebugOverlayEndToEnd : public testing::Test
         EXPECT_TRUE(messages.empty()) << messages;
     }
 
-    int run(const std::vector<std::string>& arguments, std::string* output = nullptr)
-    {
-        const fs::path out = folder / "tool.out";
-        const int code = testsupport::runChild(arguments, out, display.environment());
-        if (output)
-            *output = readText(out);
-        return code;
-    }
-    void xdotool(std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), "xdotool");
-        run(arguments);
-    }
-    std::string waitForWindow()
-    {
-        std::string id;
-        waitUntil([&] {
-            return run({"xdotool", "search", "--onlyvisible", "--name", "^Corvane GPU <Vulkan>$"}, &id) == 0 &&
-                   !id.empty();
-        });
-        return id.substr(0, id.find('\n'));
-    }
-
-    // Waits until the condition holds, with the deadline of every picture test: frames on lavapipe
-    // under validation are slow, and slower on a busy machine.
-    bool waitUntil(const std::function<bool()>& condition)
-    {
-        const auto end = std::chrono::steady_clock::now() + testsupport::pictureDeadline();
-        do
-        {
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        } while (std::chrono::steady_clock::now() < end && testsupport::childRunning(runner));
-        return false;
-    }
-
     // The window's picture; saved as tests/debug-overlay/<name>.png when named.
     testsupport::Screenshot screenshot(const std::string& name = {})
     {
-        testsupport::Screenshot shot = testsupport::captureWindow(window, display.environment(), folder);
+        testsupport::Screenshot shot = overlay->screenshot();
         if (!name.empty() && !shot.empty())
             testsupport::savePicture(shot, pictures / (name + ".png"));
         return shot;
@@ -195,58 +148,15 @@ class DebugOverlayEndToEnd : public testing::Test
     // Shown once the info panel's title bar is drawn.
     void showOverlay()
     {
-        key("F10");
+        overlay->key("F10");
         ASSERT_TRUE(waitUntil([&] { return titleBlue(screenshot(), kTitleBars[1]) > 0.95; }))
             << "F10 showed no overlay";
     }
-
-    // Keys go to the runner's window: a press, then a release, each dispatched at the next frame.
-    void key(const char* name) { xdotool({"key", "--window", window, name}); }
-
-    // A click as ImGui must see it, each step waited for in the frames drawn: the pointer over the
-    // button (drawn hovered), the button held (drawn active: ImGui reads the button's state once a
-    // frame), then released over it (drawn hovered again: that frame ran the button's action).
-    void click(int x, int y)
+    bool waitUntil(const std::function<bool()>& condition) const
     {
-        xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)});
-        ASSERT_TRUE(waitUntil([&] { return buttonFace(screenshot(), x, y) == Face::Hovered; }))
-            << "the button at " << x << ", " << y << " was never drawn hovered";
-        xdotool({"mousedown", "1"});
-        const bool held = waitUntil([&] { return buttonFace(screenshot(), x, y) == Face::Held; });
-        xdotool({"mouseup", "1"});
-        ASSERT_TRUE(held) << "the button at " << x << ", " << y << " was never drawn held";
-        ASSERT_TRUE(waitUntil([&] { return buttonFace(screenshot(), x, y) == Face::Hovered; }))
-            << "the button at " << x << ", " << y << " was never drawn released";
+        return testsupport::waitWhileRunning(runner, condition);
     }
-
-    enum class Face
-    {
-        Idle,
-        Hovered,
-        Held
-    };
-    // The overlay's button colours, told apart by the mean of the face around (x, y) with its white
-    // text left out: idle is a dark blue, hovered adds green, held is a brighter blue.
-    static Face buttonFace(const testsupport::Screenshot& shot, int x, int y)
-    {
-        if (shot.width != kWidth || shot.height != kHeight)
-            return Face::Idle;
-        double green = 0.0, blue = 0.0;
-        int count = 0;
-        for (int dy = -6; dy <= 6; ++dy)
-            for (int dx = -4; dx <= 4; ++dx)
-            {
-                const testsupport::Rgb p = shot.at(static_cast<unsigned>(x + dx), static_cast<unsigned>(y + dy));
-                if (p.r > 120)
-                    continue; // text
-                green += p.g;
-                blue += p.b;
-                ++count;
-            }
-        if (count == 0 || green / count < 90.0)
-            return Face::Idle;
-        return blue / count > 231.0 ? Face::Held : Face::Hovered;
-    }
+    void click(int x, int y) const { overlay->click(x, y); }
 
     WorkingFolder working;
     const fs::path& folder = working.path();
@@ -254,6 +164,7 @@ class DebugOverlayEndToEnd : public testing::Test
     fs::path pictures;
     pid_t runner = -1;
     std::string window;
+    std::optional<testsupport::DebugOverlayDriver> overlay;
 };
 
 TEST_F(DebugOverlayEndToEnd, F10ShowsThePanelsWhereTheyOpenAndHidesThemAgain)
@@ -261,7 +172,7 @@ TEST_F(DebugOverlayEndToEnd, F10ShowsThePanelsWhereTheyOpenAndHidesThemAgain)
     const testsupport::Screenshot hidden = steadyPicture("hidden");
     ASSERT_EQ(hidden.width, kWidth);
     ASSERT_EQ(hidden.height, kHeight);
-    key("F10");
+    overlay->key("F10");
     testsupport::Screenshot shown;
     ASSERT_TRUE(waitUntil([&] { return titleBlue(shown = screenshot(), kTitleBars[1]) > 0.95; }));
     shown = screenshot("shown");
@@ -275,7 +186,7 @@ TEST_F(DebugOverlayEndToEnd, F10ShowsThePanelsWhereTheyOpenAndHidesThemAgain)
     for (const Area& clear : kClearOfPanels)
         EXPECT_EQ(changed(hidden, shown, clear), 0.0) << clear.x0 << ", " << clear.y0;
 
-    key("F10");
+    overlay->key("F10");
     testsupport::Screenshot again;
     ASSERT_TRUE(waitUntil([&] { return titleBlue(again = screenshot(), kTitleBars[1]) < 0.5; }));
     again = steadyPicture("hidden_again");
