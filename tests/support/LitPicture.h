@@ -106,17 +106,20 @@ struct LitPictureBounds
     double maxTopColourShare = 0.6;
 };
 
+// The line "<what>: <figure>, bound <bound>" of a bound that does not hold; empty for one that does.
+inline std::string missedBound(bool holds, const char* what, double figure, double bound)
+{
+    char line[160];
+    std::snprintf(line, sizeof(line), "%s: %.4f, bound %.4f\n", what, figure, bound);
+    return holds ? "" : line;
+}
+
 // What the picture fails, one line a bound missed; empty when it shows the plaza lit and shadowed.
 inline std::string litAndShadowedFaults(const LitPictureFigures& figures, const LitPictureBounds& bounds = {})
 {
     std::string faults;
     const auto check = [&](bool holds, const char* what, double figure, double bound)
-    {
-        char line[160];
-        std::snprintf(line, sizeof(line), "%s: %.3f, bound %.3f\n", what, figure, bound);
-        if (!holds)
-            faults += line;
-    };
+    { faults += missedBound(holds, what, figure, bound); };
     check(figures.litShare >= bounds.minLitShare, "too little lit (not near-black)", figures.litShare,
           bounds.minLitShare);
     check(figures.sunlitShare >= bounds.minSunlitShare, "too little sunlit ground", figures.sunlitShare,

@@ -145,6 +145,19 @@ inline Screenshot captureWindow(const std::string& window, const std::vector<std
     return readXwd(dump);
 }
 
+// A picture of that size painted pixel by pixel (the hand-made pictures of the tests of a property).
+inline Screenshot paintedPicture(unsigned width, unsigned height,
+                                 const std::function<Rgb(unsigned, unsigned)>& colourAt)
+{
+    Screenshot shot;
+    shot.width = width;
+    shot.height = height;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            shot.pixels.push_back(colourAt(x, y));
+    return shot;
+}
+
 // The picture as RGBA8 rows, as the PNG writer takes them.
 inline std::vector<uint8_t> rgbaOf(const Screenshot& shot)
 {

@@ -28,13 +28,7 @@ int dither(unsigned x, unsigned y)
 
 Screenshot picture(const std::function<Rgb(unsigned, unsigned)>& colourAt)
 {
-    Screenshot shot;
-    shot.width = kWidth;
-    shot.height = kHeight;
-    for (unsigned y = 0; y < kHeight; ++y)
-        for (unsigned x = 0; x < kWidth; ++x)
-            shot.pixels.push_back(colourAt(x, y));
-    return shot;
+    return testsupport::paintedPicture(kWidth, kHeight, colourAt);
 }
 
 // Colours of the frame the packages are shown at (read from the drawn pictures).
