@@ -268,8 +268,10 @@ void AdaptiveScreenSpaceAmbientOcclusionRoutine::createPipelines(SharedDataMap&)
     }
     const RoutineImageBinding occlusion = image(1, applyPass, 1, linear);
     createPipeline(applyPass, settings.apply, &occlusion, 1, nullptr);
+    // The copy adds each pixel's own occluded ambient term: a filtering sampler mixed in the next
+    // pixels wherever the coordinates rounded off their centres, which lavapipe and llvmpipe do apart.
     if (secondaryColor)
-        common().createPassPipeline(copyPass, "textureToTexture", common().getDefaultSampler());
+        common().createPassPipeline(copyPass, "textureToTexture", common().getPointClampSampler());
 }
 
 void AdaptiveScreenSpaceAmbientOcclusionRoutine::release()
