@@ -164,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Packages, BenchmarkPackagesPicture, ::testing::ValuesIn
 const Case kOcclusionCases[] = {
     {"VulkanHigh2100", &kVulkanRunner, "high_bc7.vzp", "highend", 2100, 0.015},
     {"OpenGLHigh2100", &kOpenGLRunner, "high_bc7.vzp", "highend", 2100, 0.015},
+    {"VulkanHigh4000", &kVulkanRunner, "high_bc7.vzp", "highend", 4000, 0.003},
     {"OpenGLHigh4000", &kOpenGLRunner, "high_bc7.vzp", "highend", 4000, 0.003},
     {"OpenGLMobile2100", &kOpenGLRunner, "mobile_bc7.vzp", "highend", 2100, 0.012},
 };
