@@ -11,10 +11,14 @@ add_test(NAME xvfb.stop COMMAND "${PROJECT_SOURCE_DIR}/scripts/xvfb-fixture" sto
 set_tests_properties(xvfb.start PROPERTIES FIXTURES_SETUP xvfb LABELS display)
 set_tests_properties(xvfb.stop PROPERTIES FIXTURES_CLEANUP xvfb LABELS display)
 
-# corvane_test(<name> [DEPS <targets...>] [DISPLAY] [SOURCES <files...>])
+# corvane_test(<name> [DEPS <targets...>] [DISPLAY] [SOURCES <files...>] [ALONE <files...>])
 # Without SOURCES every .cpp of the calling folder is taken.
+# A program's sources are compiled together, up to eight in one unit: most of a test file's compile
+# time goes into the same headers (GoogleTest, the standard library, ours), and the test command must
+# build on two cores within its time. The files under ALONE are compiled on their own, because they
+# define helpers under names that another file of the program defines too.
 function(corvane_test name)
-  cmake_parse_arguments(ARG "DISPLAY" "TEST_PREFIX" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "TEST_PREFIX" "DEPS;SOURCES;ALONE" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     if(NOT ARG_SOURCES)
@@ -28,7 +32,11 @@ function(corvane_test name)
     CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}"
     CORVANE_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+    UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(ARG_ALONE)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   corvane_apply_flags(${name})
   # The C++ library comes first, so that the string code every object instantiates is taken from it and
   # never pulls an unrelated member out of one of our archives (and with it that member's dependencies).
