@@ -40,12 +40,13 @@ std::string missingResults()
     return "The benchmark run wrote the result files of " + std::to_string(loops - unwritten.size()) +
            " of its " + std::to_string(loops) + " loops; " + which;
 }
-} // namespace
 
+// Both sides 1 to largest pixels.
 bool isSizeWithin(uint64_t width, uint64_t height, uint64_t largest)
 {
     return width >= 1 && height >= 1 && width <= largest && height <= largest;
 }
+} // namespace
 
 bool isWindowSizeValid(uint64_t width, uint64_t height)
 {
@@ -55,8 +56,8 @@ bool isWindowSizeValid(uint64_t width, uint64_t height)
 bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide)
 {
     const Int2 size = store.valueOr("RenderResolution", Int2{0, 0});
-    if (size.x >= 1 && size.y >= 1 &&
-        isSizeWithin(static_cast<uint64_t>(size.x), static_cast<uint64_t>(size.y), largestImageSide))
+    // A negative side turns into a number past every device's largest.
+    if (isSizeWithin(static_cast<uint64_t>(size.x), static_cast<uint64_t>(size.y), largestImageSide))
         return true;
     Logger::instance().log(
         LogLevel::FatalError, 2048,

@@ -23,8 +23,6 @@ bool createGlfwWindow(WindowApplication& window, const RunnerBackend& backend);
 // X11 coordinates are 16-bit signed: no window side can be longer. The device may allow less; the
 // back ends check their own limits when they make the graphics context.
 constexpr uint64_t largestWindowSide = 32767;
-// Both sides 1 to largest pixels.
-bool isSizeWithin(uint64_t width, uint64_t height, uint64_t largest);
 bool isWindowSizeValid(uint64_t width, uint64_t height);
 // False, after a FatalError line, when a side of "RenderResolution" is not 1 to the device's largest
 // image side: nothing that large is asked of the device.

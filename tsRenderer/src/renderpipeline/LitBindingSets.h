@@ -7,6 +7,7 @@
 // one layout in every chain.
 // The lists only say what to write; each effect's set 0 is written when it is first drawn.
 
+#include "LightListBuffer.h"
 #include "content/shaders/common/litLayout.glsl"
 #include "renderpipeline/RenderRoutine.h"
 #include "renderpipeline/RoutineBindingSet.h"
@@ -25,8 +26,8 @@ class GraphicsPass;
 // last map again in the slots past its own. The count is the shaders' (common/litLayout.glsl).
 constexpr uint32_t LitShadowMapCount = LIT_SHADOW_MAP_COUNT;
 
-// The light records' first 256 (48 bytes each), bound again as a uniform block at set 0 binding 7.
-constexpr uint64_t LitUniformRecordsSize = LitUniformLightRecords * 48;
+// The light records' first 256, bound again as a uniform block at set 0 binding 7.
+constexpr uint64_t LitUniformRecordsSize = LitUniformLightRecords * LightListBuffer::RecordSize;
 
 // Where a lit routine's pass takes its light data and shadow maps.
 struct LitInputSlots
