@@ -96,12 +96,6 @@ class DebugOverlayDriver
     {
     }
 
-    void xdotool(std::vector<std::string> arguments) const
-    {
-        arguments.insert(arguments.begin(), "xdotool");
-        runChild(arguments, folder / "xdotool.out", environment);
-    }
-
     // A press, then a release, each dispatched at the runner's next frame.
     void key(const char* name) const { xdotool({"key", "--window", window, name}); }
 
@@ -166,6 +160,12 @@ class DebugOverlayDriver
     }
 
   private:
+    void xdotool(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), "xdotool");
+        runChild(arguments, folder / "xdotool.out", environment);
+    }
+
     std::vector<std::string> environment;
     std::filesystem::path folder;
     pid_t runner;

@@ -114,6 +114,13 @@ inline std::string missedBound(bool holds, const char* what, double figure, doub
     return holds ? "" : line;
 }
 
+// For hand-made pictures: a sound one (no expected fault) misses no bound, a wrong one misses the bound
+// its expected fault names.
+inline bool faultsAsExpected(const std::string& faults, const std::string& expectedFault)
+{
+    return expectedFault.empty() ? faults.empty() : faults.find(expectedFault) != std::string::npos;
+}
+
 // What the picture fails, one line a bound missed; empty when it shows the plaza lit and shadowed.
 inline std::string litAndShadowedFaults(const LitPictureFigures& figures, const LitPictureBounds& bounds = {})
 {

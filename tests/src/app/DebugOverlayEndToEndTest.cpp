@@ -35,12 +35,6 @@ namespace
 constexpr unsigned kWidth = 800;
 constexpr unsigned kHeight = 450;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The share of pixels in the area that differ between the two pictures; NaN, which fails every bound,
 // unless both are drawn pictures of one size.
 double changed(const testsupport::Screenshot& a, const testsupport::Screenshot& b,
@@ -94,7 +88,7 @@ class DebugOverlayEndToEnd : public testing::Test
         close(log);
         ASSERT_GT(runner, 0);
         window = testsupport::waitForWindow(runner, "Corvane GPU <Vulkan>", display.environment(), folder);
-        ASSERT_FALSE(window.empty()) << readText(folder / "runner.log");
+        ASSERT_FALSE(window.empty()) << readTextFile(folder / "runner.log");
         overlay.emplace(display.environment(), folder, runner, window);
     }
     void TearDown() override
@@ -109,9 +103,9 @@ class DebugOverlayEndToEnd : public testing::Test
                 if (std::chrono::steady_clock::now() > deadline)
                     kill(runner, SIGKILL);
             });
-            EXPECT_EQ(code, 0) << readText(folder / "runner.log");
+            EXPECT_EQ(code, 0) << readTextFile(folder / "runner.log");
         }
-        const std::string log = readText(folder / "runner.log");
+        const std::string log = readTextFile(folder / "runner.log");
         EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
         const std::string messages = vktest::takeValidationMessages();
         EXPECT_TRUE(messages.empty()) << messages;
@@ -199,9 +193,9 @@ TEST_F(DebugOverlayEndToEnd, SaveWritesTheParametersAndLoadAppliesThem)
     ASSERT_NO_FATAL_FAILURE(showOverlay());
     ASSERT_NO_FATAL_FAILURE(click(kSaveX, kButtonRow));
     const fs::path file = folder / "pipeline_parameters.json";
-    ASSERT_TRUE(fs::exists(file)) << readText(folder / "runner.log");
+    ASSERT_TRUE(fs::exists(file)) << readTextFile(folder / "runner.log");
     std::string error;
-    json::Value saved = json::parse(readText(file), &error);
+    json::Value saved = json::parse(readTextFile(file), &error);
     ASSERT_TRUE(error.empty()) << error;
     // The high-end chain's routines, each with its live values.
     for (const char* key : {"vignetteIntensity", "tonemapWhiteScale", "dofBokehCorners", "lightRaySampleCount",
@@ -230,7 +224,7 @@ TEST_F(DebugOverlayEndToEnd, SaveWritesTheParametersAndLoadAppliesThem)
     fs::remove(file);
     ASSERT_NO_FATAL_FAILURE(click(kSaveX, kButtonRow));
     ASSERT_TRUE(fs::exists(file));
-    const json::Value resaved = json::parse(readText(file), &error);
+    const json::Value resaved = json::parse(readTextFile(file), &error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_DOUBLE_EQ(json::asDouble(json::member(resaved, "vignetteIntensity")), 0.875);
     EXPECT_EQ(json::asInt(json::member(resaved, "dofBokehCorners")), 7);
@@ -244,9 +238,9 @@ TEST_F(DebugOverlayEndToEnd, ExportWritesTheLightsTheFrameSees)
     ASSERT_NO_FATAL_FAILURE(click(kExportX, kButtonRow));
     screenshot("exported");
     const fs::path file = folder / "light_data.json";
-    ASSERT_TRUE(fs::exists(file)) << readText(folder / "runner.log");
+    ASSERT_TRUE(fs::exists(file)) << readTextFile(folder / "runner.log");
     std::string error;
-    const json::Value document = json::parse(readText(file), &error);
+    const json::Value document = json::parse(readTextFile(file), &error);
     ASSERT_TRUE(error.empty()) << error;
     // The test scene's sun and its four point lights, with the colour and range the package gives them.
     struct Expected

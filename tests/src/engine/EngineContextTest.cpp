@@ -163,28 +163,39 @@ TEST_F(EngineContextTest, TeardownWaitsForTheDeviceBeforeReleasingTheScene)
     EXPECT_GT(backend.countCalls("destroyBuffer"), 0u);
 }
 
-// The graphics pipelines made so far whose colour targets do not all blend and mask alike.
-size_t pipelinesBlendingTargetsApart(const gfxtest::RecordingBackend& backend)
+// The live graphics pipelines made so far with several colour targets, and of those the ones whose
+// targets do not all blend and mask alike.
+struct MultiTargetPipelines
 {
     size_t count = 0;
+    size_t blendingApart = 0;
+};
+
+MultiTargetPipelines multiTargetPipelines(const gfxtest::RecordingBackend& backend)
+{
+    MultiTargetPipelines found;
     for (const gfxtest::LoggedCall& call : backend.calls())
     {
         if (call.op != "createGraphicsPipeline" || !backend.isLive(call.handle))
             continue;
         const auto* pipeline = static_cast<const gfx::GraphicsPipeline*>(call.handle);
+        if (pipeline->blendAttachments.size() < 2)
+            continue;
+        ++found.count;
         for (const gfx::BlendAttachment& attachment : pipeline->blendAttachments)
             if (!gfxtest::sameBlend(attachment, pipeline->blendAttachments.front()))
             {
-                ++count;
+                ++found.blendingApart;
                 break;
             }
     }
-    return count;
+    return found;
 }
 
 // On a device that blends every colour target alike the pipelines stay valid: each chain builds and
 // draws its frame with every pipeline's targets blended and masked the same (the recording back end
-// also fails any other).
+// also fails any other), the high-end chain's opaque surfaces among them, which write some of their
+// pass's several targets.
 TEST_F(EngineContextTest, WithoutIndependentBlendEveryPipelineTreatsItsTargetsAlike)
 {
     backend.missingFeatures.insert(gfx::DeviceFeature::IndependentBlend);
@@ -198,7 +209,12 @@ TEST_F(EngineContextTest, WithoutIndependentBlendEveryPipelineTreatsItsTargetsAl
         backend.stepFrame();
         EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
         EXPECT_GT(backend.countCalls("createGraphicsPipeline"), 0u);
-        EXPECT_EQ(pipelinesBlendingTargetsApart(backend), 0u);
+        const MultiTargetPipelines multiTarget = multiTargetPipelines(backend);
+        EXPECT_EQ(multiTarget.blendingApart, 0u);
+        if (std::string(pipeline) == "highend")
+        {
+            EXPECT_GT(multiTarget.count, 0u);
+        }
         context.reset();
     }
 }

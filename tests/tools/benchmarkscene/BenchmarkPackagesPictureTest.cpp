@@ -8,11 +8,11 @@
 // The high-end chain's ambient occlusion shows: a runner paused at a timeline frame draws it as the
 // chain sets it, then without it, once the debug overlay has saved "pipeline_parameters.json" and loaded
 // it back with the occlusion's shadow multiplier set to 0; the two pictures are held to the bounds of
-// support/OcclusionPicture.h. The high package at frame 2100 on lavapipe (the Vulkan runner, under the
-// validation layer) and at 2100 and 4000 on llvmpipe (the OpenGL runner), and the mobile package at 2100,
-// at 400 x 225, the smallest window whose overlay buttons are clear of its other panels. (A case takes a
-// minute of two cores on lavapipe, half that on llvmpipe; the Vulkan runner at 4000 gave the OpenGL
-// runner's figures to 0.0001.) The pictures and their difference are kept under the build folder
+// support/OcclusionPicture.h. The high package at frames 2100 and 4000 on lavapipe (the Vulkan runner,
+// under the validation layer) and on llvmpipe (the OpenGL runner), and the mobile package at 2100, at
+// 400 x 225, the smallest window whose overlay buttons are clear of its other panels. (A case takes a
+// minute of two cores on lavapipe, half that on llvmpipe; the two runners give the same figures to
+// 0.0001.) The pictures and their difference are kept under the build folder
 // (tests/benchmark-occlusion).
 
 #include "support/DebugOverlayDriver.h"
@@ -75,13 +75,23 @@ pid_t startPaused(const Case& c, const std::string& size, std::vector<std::strin
     return pid;
 }
 
+// Waits for a picture of the paused runner that has held still for steadyFor: its first frames may
+// still change (exposure, history), and a benchmark package loads slowly under the sanitizers.
+PictureWait pausedPictureWait(pid_t pid, std::chrono::seconds steadyFor)
+{
+    PictureWait wait;
+    wait.steadyFor = steadyFor;
+    wait.deadline = std::max(wait.deadline, std::chrono::seconds(300));
+    wait.running = [pid] { return childRunning(pid); };
+    return wait;
+}
+
 // Its output has no Error line and no OpenGL error.
 void expectCleanOutput(const std::string& text)
 {
     EXPECT_EQ(text.find("[ERROR]"), std::string::npos) << text;
     EXPECT_EQ(text.find("Mesa: "), std::string::npos) << text;
 }
-
 
 // Each package of the given texture formats with each chain, named e.g. "OpenGLMobileAstcLowEnd".
 std::vector<Case> packagesInEveryChain(const RunnerProgram& runner, const std::string& runnerName,
@@ -130,12 +140,7 @@ TEST_P(BenchmarkPackagesPicture, ShowsThePlazaLitAndShadowed)
     const pid_t pid = startPaused(c, "96x54", display.environment(), log);
     ASSERT_GT(pid, 0);
 
-    // The first frames of a paused run may still change (exposure, history): the picture is taken once
-    // it has held still for two seconds. A benchmark package loads slowly under the sanitizers.
-    PictureWait wait;
-    wait.steadyFor = std::chrono::seconds(2);
-    wait.deadline = std::max(wait.deadline, std::chrono::seconds(300));
-    wait.running = [pid] { return childRunning(pid); };
+    const PictureWait wait = pausedPictureWait(pid, std::chrono::seconds(2));
     const std::optional<Screenshot> shot = waitForPicture(
         [&]
         {
@@ -193,11 +198,8 @@ TEST_P(BenchmarkPackagesOcclusion, DarkensWhereSurfacesMeetAndNowhereElse)
     // loads slowly under the sanitizers.
     const auto picture = [&](std::chrono::seconds steadyFor)
     {
-        PictureWait wait;
+        PictureWait wait = pausedPictureWait(pid, steadyFor);
         wait.shows = [](const Screenshot& shot) { return titleBlue(shot, kParametersTitleBar) < 0.5; };
-        wait.steadyFor = steadyFor;
-        wait.deadline = std::max(wait.deadline, std::chrono::seconds(300));
-        wait.running = [pid] { return childRunning(pid); };
         return waitForPicture([&] { return overlay.screenshot(); }, wait);
     };
     // The first frames of a paused run may still change; the picture is taken once it has held still.

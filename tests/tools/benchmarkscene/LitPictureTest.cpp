@@ -110,10 +110,7 @@ TEST(LitPicture, OnlyThePlazaLitAndShadowedPasses)
                                              (std::string(c.name) + ".png"));
         const testsupport::LitPictureFigures figures = testsupport::litPictureFigures(c.shot);
         const std::string faults = testsupport::litAndShadowedFaults(figures);
-        if (std::string(c.fault).empty())
-            EXPECT_EQ(faults, "");
-        else
-            EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+        EXPECT_TRUE(testsupport::faultsAsExpected(faults, c.fault)) << faults;
     }
 }
 

@@ -86,10 +86,7 @@ TEST(OcclusionPicture, OnlyCreasesDarkenedPass)
         const testsupport::OcclusionFigures figures =
             testsupport::occlusionFigures(c.withoutOcclusion, c.withOcclusion);
         const std::string faults = testsupport::occlusionFaults(figures);
-        if (std::string(c.fault).empty())
-            EXPECT_EQ(faults, "");
-        else
-            EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+        EXPECT_TRUE(testsupport::faultsAsExpected(faults, c.fault)) << faults;
     }
 }
 

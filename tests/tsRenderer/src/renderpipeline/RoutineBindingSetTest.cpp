@@ -60,10 +60,6 @@ class RoutineBindingSetFit : public ::testing::TestWithParam<Case>
         return effect;
     }
 
-    // Draws a surface that writes only location 0 in a pass of three colour targets and checks the
-    // masks of its pipeline: all for the colour, unwrittenMask for the two others.
-    void expectMasks(uint32_t unwrittenMask);
-
     ~RoutineBindingSetFit() override
     {
         sampler.reset();
