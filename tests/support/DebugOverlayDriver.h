@@ -106,12 +106,12 @@ class DebugOverlayDriver
         return waitWhileRunning(runner, condition);
     }
 
-    // F10, and the wait until the parameters panel is drawn: the panel takes the pointer only once it
-    // shows.
-    bool showOverlay() const
+    // F10, and the wait until the panel of that title bar (the parameters panel's by default) is drawn:
+    // a panel takes the pointer only once it shows.
+    bool showOverlay(const Area& titleBar = kParametersTitleBar) const
     {
         key("F10");
-        return waitUntil([&] { return titleBlue(screenshot(), kParametersTitleBar) > 0.95; });
+        return waitUntil([&] { return titleBlue(screenshot(), titleBar) > 0.95; });
     }
 
     // A click as ImGui must see it, each step waited for in the frames drawn: the pointer over the

@@ -140,12 +140,7 @@ class DebugOverlayEndToEnd : public testing::Test
     }
 
     // Shown once the info panel's title bar is drawn.
-    void showOverlay()
-    {
-        overlay->key("F10");
-        ASSERT_TRUE(waitUntil([&] { return titleBlue(screenshot(), kTitleBars[1]) > 0.95; }))
-            << "F10 showed no overlay";
-    }
+    void showOverlay() { ASSERT_TRUE(overlay->showOverlay(kTitleBars[1])) << "F10 showed no overlay"; }
     bool waitUntil(const std::function<bool()>& condition) const
     {
         return testsupport::waitWhileRunning(runner, condition);

@@ -205,13 +205,14 @@ TEST_P(BenchmarkPackagesOcclusion, DarkensWhereSurfacesMeetAndNowhereElse)
     // The first frames of a paused run may still change; the picture is taken once it has held still.
     const std::optional<Screenshot> occluded = window.empty() ? std::nullopt : picture(std::chrono::seconds(2));
     std::optional<Screenshot> open;
-    if (occluded)
+    // As a developer does it: the overlay shown, the live values saved, the multiplier set to 0 in the
+    // file, the file loaded (applied in the next frame) and the overlay hidden; the first frame without it
+    // is the one without the occlusion. The first step that fails ends them (each waits out a deadline),
+    // and the runner is still stopped.
+    const auto switchOcclusionOff = [&]
     {
-        // As a developer does it: the overlay shown, the live values saved, the multiplier set to 0 in the
-        // file, the file loaded (applied in the next frame) and the overlay hidden; the first frame without
-        // it is the one without the occlusion.
-        EXPECT_TRUE(overlay.showOverlay()) << "F10 showed no overlay";
-        overlay.click(kSaveX, kButtonRow);
+        ASSERT_TRUE(overlay.showOverlay()) << "F10 showed no overlay";
+        ASSERT_NO_FATAL_FAILURE(overlay.click(kSaveX, kButtonRow));
         const fs::path file = folder / "pipeline_parameters.json";
         std::string error;
         json::Value parameters = json::parse(readTextFile(file), &error);
@@ -219,10 +220,12 @@ TEST_P(BenchmarkPackagesOcclusion, DarkensWhereSurfacesMeetAndNowhereElse)
         EXPECT_EQ(json::asDouble(json::member(parameters, "ssaoParameters.shadowMultiplier")), 1.0);
         parameters["ssaoParameters.shadowMultiplier"] = 0.0;
         std::ofstream(file) << json::write(parameters);
-        overlay.click(kLoadX, kButtonRow);
+        ASSERT_NO_FATAL_FAILURE(overlay.click(kLoadX, kButtonRow));
         overlay.key("F10");
         open = picture(std::chrono::seconds(0));
-    }
+    };
+    if (occluded)
+        switchOcclusionOff();
     kill(pid, SIGKILL);
     waitForChild(pid);
     const std::string text = readTextFile(log);
