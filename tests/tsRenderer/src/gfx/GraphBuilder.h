@@ -2,6 +2,7 @@
 
 // Small frame graphs on the recording back end, built in a line or two per node.
 
+#include "support/GraphOutputs.h"
 #include "support/gfx_recording/RecordingBackend.h"
 
 #include <initializer_list>
@@ -18,26 +19,6 @@ inline gfx::InputSlotDesc sampledInput()
 inline gfx::InputSlotDesc input(uint32_t kind)
 {
     return {kind, gfx::ShaderStage::Compute, gfx::AccessKind::Read};
-}
-
-inline gfx::ResourceOutputDesc bufferOutput(uint64_t size)
-{
-    gfx::ResourceOutputDesc desc{};
-    desc.kind = gfx::ResourceOutputKind::Buffer;
-    desc.access = gfx::AccessKind::Write;
-    desc.stages = gfx::ShaderStage::Compute;
-    desc.size = size;
-    return desc;
-}
-
-inline gfx::ResourceOutputDesc imageOutput(uint32_t format, uint32_t width, uint32_t height)
-{
-    gfx::ResourceOutputDesc desc{};
-    desc.kind = gfx::ResourceOutputKind::Image;
-    desc.access = gfx::AccessKind::Write;
-    desc.stages = gfx::ShaderStage::Fragment;
-    desc.image = gfx::ResourceImageDesc{gfx::ImageKind::Image2D, format, width, height, 1, 1};
-    return desc;
 }
 
 struct GraphBuilder

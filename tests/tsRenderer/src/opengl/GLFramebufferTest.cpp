@@ -5,6 +5,7 @@
 #include "opengl/GLQueue.h"
 #include "scene/ClipSpaceCorrection.h"
 #include "support/ClipSpacePoints.h"
+#include "support/GraphOutputs.h"
 #include "support/PngFile.h"
 
 #include <cmath>
@@ -199,17 +200,9 @@ TEST_F(GLContextTest, ClipSpacePointsLandWhereVulkanDrawsThem)
 // GL error: the graph does not compile.
 TEST_F(GLContextTest, FrameTheDriverCannotHoldIsRefusedWithoutAnError)
 {
-    gfx::ResourceOutputDesc image{};
-    image.kind = gfx::ResourceOutputKind::Image;
-    image.access = gfx::AccessKind::Write;
-    image.stages = gfx::ShaderStage::Compute;
-    image.image = {gfx::ImageKind::Image2D, gfx::PixelFormat::R32G32B32A32Float, 16384, 16384, 1, 1};
-    gfx::ResourceOutputDesc buffer{};
-    buffer.kind = gfx::ResourceOutputKind::Buffer;
-    buffer.access = gfx::AccessKind::Write;
-    buffer.stages = gfx::ShaderStage::Compute;
-    buffer.size = device().largestStorageBlock() + 1;
-    const gfx::ResourceOutputDesc outputs[2] = {image, buffer};
+    const gfx::ResourceOutputDesc outputs[2] = {
+        gfxtest::imageOutput(gfx::PixelFormat::R32G32B32A32Float, 16384, 16384, gfx::ShaderStage::Compute),
+        gfxtest::bufferOutput(device().largestStorageBlock() + 1)};
 
     gfx::RenderGraph* graph = gfx::createRenderGraph(context.graphics->queue, 0);
     gfx::createComputePass(gfx::createStage(graph), 0, nullptr, 2, outputs);
@@ -221,8 +214,8 @@ TEST_F(GLContextTest, FrameTheDriverCannotHoldIsRefusedWithoutAnError)
                  "holds more bytes than the driver gives a texture"),
         std::string::npos)
         << log;
-    EXPECT_NE(log.find("[ERROR] The device refused the frame's buffer of " + std::to_string(buffer.size) +
-                       " bytes: a storage binding reaches " + std::to_string(buffer.size - 1) +
+    EXPECT_NE(log.find("[ERROR] The device refused the frame's buffer of " + std::to_string(outputs[1].size) +
+                       " bytes: a storage binding reaches " + std::to_string(outputs[1].size - 1) +
                        " bytes at most"),
               std::string::npos)
         << log;

@@ -6,6 +6,7 @@
 #include "opengl/GLDevice.h"
 #include "opengl/GLQueue.h"
 #include "opengl/GLRenderGraph.h"
+#include "support/GraphOutputs.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -184,11 +185,7 @@ TEST(GLRenderGraph, FrameTheDriverRefusesDoesNotCompile)
     {
         SCOPED_TRACE(c.what);
         GraphOnFake scene;
-        gfx::ResourceOutputDesc buffer{};
-        buffer.kind = gfx::ResourceOutputKind::Buffer;
-        buffer.access = gfx::AccessKind::Write;
-        buffer.stages = gfx::ShaderStage::Compute;
-        buffer.size = c.bufferSize;
+        const gfx::ResourceOutputDesc buffer = gfxtest::bufferOutput(c.bufferSize);
         gfx::createComputePass(scene.stage, 0, nullptr, 1, &buffer);
         gfx::ExternalTarget target;
         target.setSlotCount(1);

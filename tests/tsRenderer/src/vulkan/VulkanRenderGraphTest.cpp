@@ -1,4 +1,5 @@
 #include "RenderGraphScene.h"
+#include "support/GraphOutputs.h"
 #include "vulkan/VulkanFrameGraph.h"
 
 #include <gtest/gtest.h>
@@ -79,19 +80,8 @@ TEST_F(VulkanRenderGraphTest, FrameTheDeviceCannotGiveDoesNotCompile)
     vktest::TestDevice device;
     ASSERT_TRUE(device.open());
     const auto storageImage = [](uint32_t format)
-    {
-        gfx::ResourceOutputDesc output{};
-        output.kind = gfx::ResourceOutputKind::Image;
-        output.access = gfx::AccessKind::Write;
-        output.stages = gfx::ShaderStage::Compute;
-        output.image = {gfx::ImageKind::Image2D, format, 16384, 16384, 1, 1};
-        return output;
-    };
-    gfx::ResourceOutputDesc storageBuffer{};
-    storageBuffer.kind = gfx::ResourceOutputKind::Buffer;
-    storageBuffer.access = gfx::AccessKind::Write;
-    storageBuffer.stages = gfx::ShaderStage::Compute;
-    storageBuffer.size = uint64_t(256) << 20;
+    { return gfxtest::imageOutput(format, 16384, 16384, gfx::ShaderStage::Compute); };
+    const gfx::ResourceOutputDesc storageBuffer = gfxtest::bufferOutput(uint64_t(256) << 20);
     const gfx::ResourceOutputDesc rgba8 = storageImage(gfx::PixelFormat::R8G8B8A8Unorm);
     struct Case
     {
