@@ -1,17 +1,19 @@
 #pragma once
 
-// Programs a test starts and watches: an argument vector (no shell), extra environment entries put
-// before the inherited ones, standard output (and error) on a descriptor or in a file.
+// Programs a test starts and watches: an argument vector (no shell), extra environment entries that
+// replace the inherited ones of their names, standard output (and error) on a descriptor or in a file.
 
 #include "platform/Process.h"
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,9 +33,18 @@ inline pid_t startChild(std::vector<std::string> arguments, const std::vector<st
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // One entry a name: a C program takes the first of two, a shell the last.
     std::vector<std::string> environment(extraEnvironment);
+    const auto givenAlready = [&](const char* entry) {
+        const std::string_view name(entry, std::strcspn(entry, "="));
+        for (const std::string& extra : extraEnvironment)
+            if (extra.size() > name.size() && extra.compare(0, name.size(), name) == 0 && extra[name.size()] == '=')
+                return true;
+        return false;
+    };
     for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
+        if (!givenAlready(*entry))
+            environment.emplace_back(*entry);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());

@@ -2,7 +2,7 @@
 
 // An Xvfb of its own for a program a test starts, so that the program's window never covers the
 // windows that other tests (running at the same time on the shared test display) read back.
-// environment() gives DISPLAY and XDG_RUNTIME_DIR entries to put before the inherited environment.
+// environment() gives the DISPLAY and XDG_RUNTIME_DIR entries that replace the inherited ones.
 
 #include "platform/Process.h"
 #include "support/TemporaryFolder.h"
