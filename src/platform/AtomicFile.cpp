@@ -37,13 +37,9 @@ FileWriteError createTemporary(const std::string& path, unsigned mode, std::stri
     }
 }
 
-// The bytes in a new temporary file beside `path`, on the disk before any rename shows them.
-FileWriteError writeTemporary(const std::string& path, std::string_view bytes, unsigned mode,
-                              std::string& temporary)
+// Writes the bytes to the open file, puts them on the disk and closes it: 0, or the first errno.
+int writeAndClose(int fd, std::string_view bytes)
 {
-    int fd = -1;
-    if (const FileWriteError error = createTemporary(path, mode, temporary, fd))
-        return error;
     size_t done = 0;
     int code = 0;
     while (done < bytes.size() && code == 0)
@@ -60,25 +56,73 @@ FileWriteError writeTemporary(const std::string& path, std::string_view bytes, u
         code = errno;
     if (close(fd) != 0 && code == 0)
         code = errno;
+    return code;
+}
+
+// The bytes in a new temporary file beside `path`, on the disk before any rename shows them.
+FileWriteError writeTemporary(const std::string& path, std::string_view bytes, unsigned mode,
+                              std::string& temporary)
+{
+    int fd = -1;
+    if (const FileWriteError error = createTemporary(path, mode, temporary, fd))
+        return error;
+    const int code = writeAndClose(fd, bytes);
     if (code == 0)
         return {};
     unlink(temporary.c_str());
     return {"write", code};
 }
 
-// 0 once the file has the new name, else the errno: EEXIST when that name is taken.
-int renameWithoutReplacing(const std::string& from, const std::string& to)
+int systemRenameWithoutReplacing(const char* from, const char* to)
 {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+constexpr NoReplaceCalls systemCalls{systemRenameWithoutReplacing, ::link};
+NoReplaceCalls calls = systemCalls;
+
+// What link answers on a file system without hard links (FAT, some FUSE ones).
+bool isLinkUnsupported(int code)
+{
+    return code == EPERM || code == EOPNOTSUPP || code == ENOTSUP || code == ENOSYS;
+}
+
+// The bytes written a second time, straight into a file created under the final name: the exclusive
+// create refuses a taken name as the rename does. A part written is removed, as it is ours.
+FileWriteError writeUnderFinalName(const std::string& to, std::string_view bytes, unsigned mode)
+{
+    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0)
+        return {"rename", errno};
+    if (const int code = writeAndClose(fd, bytes); code != 0)
+    {
+        unlink(to.c_str());
+        return {"write", code};
+    }
+    return {};
+}
+
+// Gives the written temporary file the name `to`, never replacing what holds it: a "rename" error
+// of EEXIST when that name is taken.
+FileWriteError renameWithoutReplacing(const std::string& from, const std::string& to, std::string_view bytes,
+                                      unsigned mode)
+{
+    if (calls.rename(from.c_str(), to.c_str()) == 0)
+        return {};
     if (errno != EINVAL && errno != ENOSYS)
-        return errno;
+        return {"rename", errno};
     // A file system without the no-replace rename: a second link to the file is refused on a taken
     // name just the same.
-    if (link(from.c_str(), to.c_str()) != 0)
-        return errno;
+    if (calls.link(from.c_str(), to.c_str()) != 0)
+    {
+        if (!isLinkUnsupported(errno))
+            return {"rename", errno};
+        // Nor any link: rather than lose the result, it is written again under its final name.
+        if (const FileWriteError error = writeUnderFinalName(to, bytes, mode))
+            return error;
+    }
     unlink(from.c_str());
-    return 0;
+    return {};
 }
 } // namespace
 
@@ -102,19 +146,25 @@ FileWriteError writeNewFileAtomically(const std::string& path, std::string_view 
     std::string temporary;
     if (const FileWriteError error = writeTemporary(path, bytes, mode, temporary))
         return error;
-    int code = EEXIST;
-    for (unsigned number = 1; number <= kNamesToTry && code == EEXIST; ++number)
+    FileWriteError error{"rename", EEXIST};
+    for (unsigned number = 1; number <= kNamesToTry && error.code == EEXIST; ++number)
     {
         const std::string name = number == 1 ? path : numberedPath(path, number);
-        code = renameWithoutReplacing(temporary, name);
-        if (code == 0)
+        error = renameWithoutReplacing(temporary, name, bytes, mode);
+        if (!error)
         {
             written = name;
             return {};
         }
     }
     unlink(temporary.c_str());
-    return {"rename", code};
+    return error;
+}
+
+void setNoReplaceCalls(const NoReplaceCalls& replacements)
+{
+    calls.rename = replacements.rename ? replacements.rename : systemCalls.rename;
+    calls.link = replacements.link ? replacements.link : systemCalls.link;
 }
 
 std::string numberedPath(const std::string& path, unsigned number)

@@ -28,6 +28,20 @@ FileWriteError writeFileAtomically(const std::string& path, std::string_view byt
 FileWriteError writeNewFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
                                       std::string& written);
 
+// The calls writeNewFileAtomically gives the written file its final name with, tried in this order: a
+// rename that refuses a taken name (renameat2 with RENAME_NOREPLACE), then a second link; where the
+// file system has neither, the bytes are written again into a file created exclusively under that
+// name. Each returns 0, or -1 with errno set.
+struct NoReplaceCalls
+{
+    int (*rename)(const char* from, const char* to) = nullptr;
+    int (*link)(const char* from, const char* to) = nullptr;
+};
+
+// Replaces those calls (a null one restores the system's); lets tests stand for a file system that
+// lacks them.
+void setNoReplaceCalls(const NoReplaceCalls& calls);
+
 // "<stem>-<number><extension>" of a path: "results/a.json", 2 gives "results/a-2.json"; a name
 // without an extension gets the number at its end.
 std::string numberedPath(const std::string& path, unsigned number);

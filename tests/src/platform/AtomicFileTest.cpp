@@ -3,11 +3,14 @@
 #include "support/TemporaryFolder.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -124,6 +127,137 @@ TEST(AtomicFile, NewFileNeverReplacesWhatHoldsItsNameAndTakesTheNextFreeOne)
         platform::writeNewFileAtomically((folder.path() / "missing" / "x.json").string(), "x", 0644, written);
     EXPECT_STREQ(noFolder.step, "create");
     EXPECT_EQ(noFolder.code, ENOENT);
+}
+
+namespace
+{
+
+// What link answers on the file system of FileSystemWithoutNoReplaceRename; 0: the system's link.
+int linkError = 0;
+// The size a write may grow a file to once link was asked, or none when 0.
+rlim_t largestFileAfterLink = 0;
+
+int renameWithoutNoReplace(const char*, const char*)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+int linkOfTheFileSystem(const char* from, const char* to)
+{
+    if (largestFileAfterLink != 0)
+    {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = largestFileAfterLink;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (linkError == 0)
+        return link(from, to);
+    errno = linkError;
+    return -1;
+}
+
+// A file system without the no-replace rename (FUSE answers EINVAL) whose link fails with
+// `linkFails`, or links when it is 0; the system's calls again at the end of the scope.
+class FileSystemWithoutNoReplaceRename
+{
+  public:
+    explicit FileSystemWithoutNoReplaceRename(int linkFails)
+    {
+        linkError = linkFails;
+        platform::setNoReplaceCalls({renameWithoutNoReplace, linkOfTheFileSystem});
+    }
+    ~FileSystemWithoutNoReplaceRename()
+    {
+        platform::setNoReplaceCalls({});
+        linkError = 0;
+        largestFileAfterLink = 0;
+    }
+    FileSystemWithoutNoReplaceRename(const FileSystemWithoutNoReplaceRename&) = delete;
+    FileSystemWithoutNoReplaceRename& operator=(const FileSystemWithoutNoReplaceRename&) = delete;
+};
+
+// Bytes that differ along the file, several write calls' worth: a result cut short or shifted shows.
+std::string longResult()
+{
+    std::string text;
+    for (int line = 0; text.size() < 3 * 1024 * 1024; ++line)
+        text += "{\"frame\": " + std::to_string(line) + "}\n";
+    return text;
+}
+
+} // namespace
+
+// Where the file system lacks the no-replace rename, and also links (FAT and some FUSE file systems
+// refuse them), the result is still written whole under a free name, never over another file, and
+// no temporary file stays.
+TEST(AtomicFile, NewFileFindsAWayOnFileSystemsWithoutRenameOrLink)
+{
+    const struct
+    {
+        const char* what;
+        int linkError;
+    } cases[] = {
+        {"links", 0},
+        {"no links (EPERM)", EPERM},
+        {"no links (EOPNOTSUPP, ENOTSUP on Linux)", EOPNOTSUPP},
+        {"no links (ENOSYS)", ENOSYS},
+    };
+    const std::string result = longResult();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder folder;
+        const FileSystemWithoutNoReplaceRename fileSystem(c.linkError);
+        const std::string path = (folder.path() / "result.json").string();
+        std::string written;
+        ASSERT_FALSE(platform::writeNewFileAtomically(path, "first", 0644, written));
+        EXPECT_EQ(written, path);
+        std::ofstream(folder.path() / "result-2.json") << "someone else's";
+        std::filesystem::create_directory(folder.path() / "result-3.json");
+
+        ASSERT_FALSE(platform::writeNewFileAtomically(path, result, 0644, written));
+        EXPECT_EQ(written, (folder.path() / "result-4.json").string());
+        EXPECT_EQ(folder.read("result.json"), "first");
+        EXPECT_EQ(folder.read("result-2.json"), "someone else's");
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "result-3.json"));
+        EXPECT_TRUE(folder.read("result-4.json") == result)
+            << "result-4.json holds " << folder.read("result-4.json").size() << " bytes";
+        EXPECT_EQ(entriesIn(folder.path()), 4u);
+    }
+}
+
+// Another failure of link is the file system's answer, not its lack: the write fails as it did.
+// A write into the final name that fails part way takes away what it wrote: no part of a result
+// stands under a result's name.
+TEST(AtomicFile, NewFileThatFindsNoWayFailsAndLeavesNothing)
+{
+    TemporaryFolder folder;
+    const std::string path = (folder.path() / "result.json").string();
+    std::string written;
+    {
+        const FileSystemWithoutNoReplaceRename fileSystem(EACCES);
+        const platform::FileWriteError refused = platform::writeNewFileAtomically(path, "x", 0644, written);
+        EXPECT_STREQ(refused.step, "rename");
+        EXPECT_EQ(refused.code, EACCES);
+        EXPECT_EQ(entriesIn(folder.path()), 0u);
+    }
+    {
+        // The file size limit is met by the second write only: the whole temporary file is written first.
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // EFBIG rather than the end of the process
+        const FileSystemWithoutNoReplaceRename fileSystem(EPERM);
+        largestFileAfterLink = 4096;
+        const platform::FileWriteError cut =
+            platform::writeNewFileAtomically(path, longResult(), 0644, written);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_STREQ(cut.step, "write");
+        EXPECT_EQ(cut.code, EFBIG) << std::strerror(cut.code);
+        EXPECT_EQ(entriesIn(folder.path()), 0u);
+    }
 }
 
 TEST(AtomicFile, NumberedPathsKeepTheFolderAndTheExtension)
