@@ -72,9 +72,9 @@ TEST_F(VulkanRenderGraphTest, ComputePassFillsWithItsSpecialisedWorkGroupsAndThe
     }
 }
 
-// What the device cannot give a frame (lavapipe: images of at most 1 GiB, one heap of 2 GiB, storage
-// bindings of 128 MiB) is named on an Error line before anything is asked beyond its limits; the graph
-// does not compile. The outputs are a compute pass's, alive together.
+// What the device cannot give a frame (lavapipe: images of at most 4 GiB - 1 bytes, one heap of 2 GiB,
+// storage bindings of 128 MiB) is named on an Error line before anything is asked beyond its limits;
+// the graph does not compile. The outputs are a compute pass's, alive together.
 TEST_F(VulkanRenderGraphTest, FrameTheDeviceCannotGiveDoesNotCompile)
 {
     vktest::TestDevice device;
