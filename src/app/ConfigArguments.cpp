@@ -140,10 +140,13 @@ std::string numberText(long long number)
     return std::to_string(number);
 }
 
-// The value as a setting is written: a number, or the components of a vector joined by 'x'.
+// The value as a setting is written: a number, "true" or "false", or the components of a vector
+// joined by 'x'.
 template <typename T> std::string valueText(const T& value)
 {
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_same_v<T, bool>)
+        return value ? "true" : "false";
+    else if constexpr (std::is_floating_point_v<T>)
         return numberText(static_cast<double>(value));
     else if constexpr (std::is_integral_v<T>)
         return numberText(static_cast<long long>(value));
@@ -160,13 +163,24 @@ template <typename T> std::string valueText(const T& value)
     }
 }
 
+template <typename T> std::string keptText(const ConfigVariable& variable)
+{
+    return valueText(static_cast<const TypedConfigVariable<T>&>(variable).value);
+}
+
 // A value that cannot be read leaves the setting as it was; the user is told which value stands.
 template <typename T>
 void reportBadValue(const ConfigVariable& variable, const std::string& name, const std::string& token)
 {
     Logger::instance().log(LogLevel::Warning, 2048, "Invalid value for ConfigVariable %s: %s (keeping %s)",
-                           name.c_str(), token.c_str(),
-                           valueText(static_cast<const TypedConfigVariable<T>&>(variable).value).c_str());
+                           name.c_str(), token.c_str(), keptText<T>(variable).c_str());
+}
+
+// A name with no value after it (the last token) leaves the setting as it was, as a bad value does.
+template <typename T> void reportMissingValue(const ConfigVariable& variable, const std::string& name)
+{
+    Logger::instance().log(LogLevel::Warning, 2048, "Missing value for ConfigVariable %s (keeping %s)",
+                           name.c_str(), keptText<T>(variable).c_str());
 }
 
 template <typename T>
@@ -174,7 +188,10 @@ size_t parseNumber(ConfigVariable& variable, const std::string& name, const Conf
                    size_t index)
 {
     if (index >= tokens.size())
+    {
+        reportMissingValue<T>(variable, name);
         return 0;
+    }
     T value{};
     if (!convert(tokens[index], value))
         reportBadValue<T>(variable, name, tokens[index]);
@@ -183,10 +200,13 @@ size_t parseNumber(ConfigVariable& variable, const std::string& name, const Conf
     return 1;
 }
 
-size_t parseBool(ConfigVariable& variable, const ConfigTokens& tokens, size_t index)
+size_t parseBool(ConfigVariable& variable, const std::string& name, const ConfigTokens& tokens, size_t index)
 {
     if (index >= tokens.size())
+    {
+        reportMissingValue<bool>(variable, name);
         return 0;
+    }
     std::string token = tokens[index];
     for (char& ch : token)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -262,8 +282,12 @@ template <typename Component, size_t N>
 size_t parseVector(ConfigVariable& variable, const std::string& name, const ConfigTokens& tokens,
                    size_t index)
 {
+    using Vector = typename VectorOf<Component, N>::type;
     if (index >= tokens.size())
+    {
+        reportMissingValue<Vector>(variable, name);
         return 0;
+    }
     const std::string& token = tokens[index];
     std::array<size_t, N - 1> separators{};
     size_t from = 0;
@@ -280,7 +304,7 @@ size_t parseVector(ConfigVariable& variable, const std::string& name, const Conf
     if (!shaped)
     {
         // Not a vector ("banana", "160X90"): nothing is consumed, so the token is read as a name next.
-        reportBadValue<typename VectorOf<Component, N>::type>(variable, name, token);
+        reportBadValue<Vector>(variable, name, token);
         return 0;
     }
 
@@ -289,11 +313,9 @@ size_t parseVector(ConfigVariable& variable, const std::string& name, const Conf
     for (size_t k = 1; k < N && valid; ++k)
         valid = convert(std::string_view(token).substr(separators[k - 1] + 1), components[k]);
     if (!valid)
-        reportBadValue<typename VectorOf<Component, N>::type>(variable, name, token);
+        reportBadValue<Vector>(variable, name, token);
     else if (!variable.readOnly)
-        store<Component, N>(
-            static_cast<TypedConfigVariable<typename VectorOf<Component, N>::type>&>(variable).value,
-            components);
+        store<Component, N>(static_cast<TypedConfigVariable<Vector>&>(variable).value, components);
     return 1;
 }
 
@@ -310,7 +332,7 @@ size_t parseValue(ConfigVariable& variable, const std::string& name, const Confi
     case ConfigVariableType::Double:
         return parseNumber<double>(variable, name, tokens, index);
     case ConfigVariableType::Bool:
-        return parseBool(variable, tokens, index);
+        return parseBool(variable, name, tokens, index);
     case ConfigVariableType::String:
         return parseString(variable, name, tokens, index);
     case ConfigVariableType::Int2:

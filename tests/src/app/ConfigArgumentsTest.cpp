@@ -276,9 +276,10 @@ TEST(ConfigArguments, ApplyFileAndCommandLineTokens)
     }
 }
 
-// A value that cannot be read leaves the setting and says so at the default level, naming the setting,
-// the value given and the value kept; from the "config" file as from the command line.
-TEST(ConfigArguments, UnreadableValuesAreWarnedAboutWithTheValueKept)
+// A value that cannot be read, or none after the last name, leaves the setting and says so at the
+// default level, naming the setting, the value given and the value kept; from the "config" file as
+// from the command line.
+TEST(ConfigArguments, UnreadableOrMissingValuesAreWarnedAboutWithTheValueKept)
 {
     const struct
     {
@@ -292,25 +293,40 @@ TEST(ConfigArguments, UnreadableValuesAreWarnedAboutWithTheValueKept)
         {{"Scale", "inf"}, "Invalid value for ConfigVariable Scale: inf (keeping 1)"},
         {{"Offset", "1x"}, "Invalid value for ConfigVariable Offset: 1x (keeping 0x0x0)"},
         {{"Tint", "1x2"}, "Invalid value for ConfigVariable Tint: 1x2 (keeping 0x0x0)"},
+        {{"LoopCount"}, "Missing value for ConfigVariable LoopCount (keeping -1)"},
+        {{"InitialFrame"}, "Missing value for ConfigVariable InitialFrame (keeping 0)"},
+        {{"DebugLevel"}, "Missing value for ConfigVariable DebugLevel (keeping 0)"},
+        {{"Scale"}, "Missing value for ConfigVariable Scale (keeping 1)"},
+        {{"Exposure"}, "Missing value for ConfigVariable Exposure (keeping 0.5)"},
+        {{"fullscreen"}, "Missing value for ConfigVariable fullscreen (keeping false)"},
+        {{"Resolution"}, "Missing value for ConfigVariable Resolution (keeping 1280x720)"},
+        {{"Tint"}, "Missing value for ConfigVariable Tint (keeping 0x0x0)"},
+        {{"Offset"}, "Missing value for ConfigVariable Offset (keeping 0x0x0)"},
+        {{"Rect"}, "Missing value for ConfigVariable Rect (keeping 0x0x0x0)"},
     };
     TemporaryFolder folder;
     for (const auto& c : cases)
     {
         for (const bool fromFile : {false, true})
         {
-            SCOPED_TRACE(c.tokens[0] + " " + c.tokens[1] + (fromFile ? " in the config file" : ""));
+            std::string line;
+            for (const std::string& token : c.tokens)
+                line += (line.empty() ? "" : " ") + token;
+            SCOPED_TRACE(line + (fromFile ? " in the config file" : ""));
             ConfigVariableStore store;
             registerSettings(store);
             ::testing::internal::CaptureStdout();
             if (fromFile)
             {
-                std::ofstream(folder.path() / "config") << c.tokens[0] << " " << c.tokens[1] << "\n";
+                std::ofstream(folder.path() / "config") << line << "\n";
                 loadConfigFile((folder.path() / "config").string(), store);
             }
             else
             {
-                const char* argv[] = {program.c_str(), c.tokens[0].c_str(), c.tokens[1].c_str()};
-                parseCommandLine(3, argv, store);
+                std::vector<const char*> argv = {program.c_str()};
+                for (const std::string& token : c.tokens)
+                    argv.push_back(token.c_str());
+                parseCommandLine(static_cast<int>(argv.size()), argv.data(), store);
             }
             const std::string log = ::testing::internal::GetCapturedStdout();
             EXPECT_NE(log.find("[WARNING] " + c.warning + "\n"), std::string::npos) << log;
