@@ -11,7 +11,6 @@
 
 #include "json/Json.h"
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,7 +20,6 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -379,11 +377,12 @@ INSTANTIATE_TEST_SUITE_P(BothRunners, RunnerSettingsEndToEnd,
                          [](const testing::TestParamInfo<const testsupport::RunnerProgram*>& runner)
                          { return std::string(runner.param == &testsupport::kVulkanRunner ? "Vulkan" : "OpenGL"); });
 
-// The Vulkan and the OpenGL runner of one chain started at once in one folder (a script running them
-// side by side, or two users), each a Custom run of two loops with the path the runner makes itself:
-// both take the same second for their files' names, and still every loop's file of both runs is
-// there and reads, and nothing else is (no temporary file).
-TEST(RunnerSettingsEndToEndSideBySide, RunnersStartedAtOnceWithTheDefaultPathKeepEveryLoopsFile)
+// The Vulkan and the OpenGL runner started at once in one folder (a script running them side by side,
+// or two users), each a Custom run of two loops writing to one path: the names of both runs' files
+// collide at every loop, as the default path's do when both runs start in the same second. Still every
+// loop's file of both runs is there and reads, each collision is told, and nothing else is left (no
+// temporary file).
+TEST(RunnerSettingsEndToEndSideBySide, RunnersStartedAtOnceOnOnePathKeepEveryLoopsFile)
 {
     vktest::enableValidation();
     vktest::takeValidationMessages();
@@ -392,8 +391,7 @@ TEST(RunnerSettingsEndToEndSideBySide, RunnersStartedAtOnceWithTheDefaultPathKee
     ASSERT_EQ(display.environment().size(), 2u);
     std::vector<std::string> environment = display.environment();
     environment.push_back("MESA_DEBUG=1");
-    // Early in a second, so that both runs almost surely name their files for the same one.
-    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now()));
+    fs::create_directory("results"); // a path of the user's own goes into a folder that is there
     std::vector<pid_t> runs;
     for (const testsupport::RunnerProgram* runner :
          {&testsupport::kVulkanRunner, &testsupport::kOpenGLRunner})
@@ -402,10 +400,12 @@ TEST(RunnerSettingsEndToEndSideBySide, RunnersStartedAtOnceWithTheDefaultPathKee
                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         runs.push_back(testsupport::startChild({testsupport::binaryFile(runner->name), "Resolution", "96x54",
                                                 "TestType", "Custom", "LoopCount", "2", "FilePath", package(),
-                                                "RenderPipeline", "lowend"},
+                                                "RenderPipeline", "lowend", "ReportPath",
+                                                "results/side_${LOOP_COUNT}.json"},
                                                environment, output, output));
         close(output);
     }
+    size_t collisionsTold = 0;
     for (size_t i = 0; i < runs.size(); ++i)
     {
         const std::string log = i == 0 ? "CorvaneGPU_vk.log" : "CorvaneGPU_gl.log";
@@ -415,18 +415,21 @@ TEST(RunnerSettingsEndToEndSideBySide, RunnersStartedAtOnceWithTheDefaultPathKee
         EXPECT_EQ(exitCode, 0) << output;
         EXPECT_EQ(output.find("[ERROR]"), std::string::npos) << output;
         EXPECT_EQ(output.find("Mesa: "), std::string::npos) << output;
+        for (size_t at = output.find("exists already and is kept"); at != std::string::npos;
+             at = output.find("exists already and is kept", at + 1))
+            ++collisionsTold;
     }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator("results"))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    std::printf("result files: %s\n", testing::PrintToString(names).c_str());
-    ASSERT_EQ(names.size(), 4u);
+    // Whichever run came second to a loop's name took the next free one.
+    EXPECT_EQ(names, (std::vector<std::string>{"side_0-2.json", "side_0.json", "side_1-2.json", "side_1.json"}));
+    EXPECT_EQ(collisionsTold, 2u);
     std::map<std::string, int> apis;
     for (const std::string& name : names)
     {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(name.starts_with("lowend_") && name.ends_with(".json"));
         const json::Value document = testsupport::expectLoopResult(fs::path("results") / name);
         ++apis[json::asString(json::member(json::member(document, "software"), "api"))];
     }
