@@ -8,7 +8,6 @@
 #include "app/Paths.h"
 #include "app/RunnerBackend.h"
 #include "app/RunnerEngine.h"
-#include "app/RunnerMain.h"
 #include "app/TestTypes.h"
 #include "app/WindowApplication.h"
 
@@ -69,6 +68,21 @@ void resolveRenderResolution(ConfigVariableStore& store)
                                size.x, size.y, window.x, window.y);
     if (size.x <= 0 || size.y <= 0)
         renderResolution->value = window;
+}
+
+bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide)
+{
+    const Int2 size = store.valueOr("RenderResolution", Int2{0, 0});
+    // A negative side turns into a number past every device's largest.
+    const uint64_t width = static_cast<uint64_t>(size.x);
+    const uint64_t height = static_cast<uint64_t>(size.y);
+    if (width >= 1 && height >= 1 && width <= largestImageSide && height <= largestImageSide)
+        return true;
+    Logger::instance().log(
+        LogLevel::FatalError, 2048,
+        "Invalid render size %dx%d: a render size is 1 to %llu pixels a side, the device's largest image.",
+        size.x, size.y, static_cast<unsigned long long>(largestImageSide));
+    return false;
 }
 
 WindowApplication* MainEntry(int argc, const char* const* argv)

@@ -37,6 +37,10 @@ void refuseLoopCountThatCannotEnd(ConfigVariableStore& store);
 // below 0 is no size: it is refused with a Warning and renders at the window's size as well.
 void resolveRenderResolution(ConfigVariableStore& store);
 
+// False, after a FatalError line, when a side of "RenderResolution" is not 1 to the device's largest
+// image side: nothing that large is asked of the device.
+bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide);
+
 // "DebugLevel" of this build: 1 in development builds and tests (the debug overlay can be reached),
 // 0 in release builds (CMake option CORVANE_DEFAULT_DEBUG_LEVEL).
 constexpr uint32_t defaultDebugLevel = CORVANE_DEFAULT_DEBUG_LEVEL;

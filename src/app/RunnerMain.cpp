@@ -40,30 +40,11 @@ std::string missingResults()
     return "The benchmark run wrote the result files of " + std::to_string(loops - unwritten.size()) +
            " of its " + std::to_string(loops) + " loops; " + which;
 }
-
-// Both sides 1 to largest pixels.
-bool isSizeWithin(uint64_t width, uint64_t height, uint64_t largest)
-{
-    return width >= 1 && height >= 1 && width <= largest && height <= largest;
-}
 } // namespace
 
 bool isWindowSizeValid(uint64_t width, uint64_t height)
 {
-    return isSizeWithin(width, height, largestWindowSide);
-}
-
-bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide)
-{
-    const Int2 size = store.valueOr("RenderResolution", Int2{0, 0});
-    // A negative side turns into a number past every device's largest.
-    if (isSizeWithin(static_cast<uint64_t>(size.x), static_cast<uint64_t>(size.y), largestImageSide))
-        return true;
-    Logger::instance().log(
-        LogLevel::FatalError, 2048,
-        "Invalid render size %dx%d: a render size is 1 to %llu pixels a side, the device's largest image.",
-        size.x, size.y, static_cast<unsigned long long>(largestImageSide));
-    return false;
+    return width >= 1 && height >= 1 && width <= largestWindowSide && height <= largestWindowSide;
 }
 
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)

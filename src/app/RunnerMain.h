@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-class ConfigVariableStore;
 class RunnerBackend;
 class WindowApplication;
 struct GLFWwindow;
@@ -24,9 +23,6 @@ bool createGlfwWindow(WindowApplication& window, const RunnerBackend& backend);
 // back ends check their own limits when they make the graphics context.
 constexpr uint64_t largestWindowSide = 32767;
 bool isWindowSizeValid(uint64_t width, uint64_t height);
-// False, after a FatalError line, when a side of "RenderResolution" is not 1 to the device's largest
-// image side: nothing that large is asked of the device.
-bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide);
 void shutdownWindow(WindowApplication& window, RunnerBackend& backend);
 
 void windowCloseCallback(GLFWwindow* window);

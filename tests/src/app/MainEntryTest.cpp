@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -182,6 +183,37 @@ TEST_F(MainEntryTest, LoopCountsThatCannotEndAreRefused)
                                     " is not a number of loops; the default -1 is used";
         EXPECT_EQ(log.find(warning) != std::string::npos, c.warned) << log;
         finish();
+    }
+}
+
+// A render size is 1 to the device's largest image side on each side; any other ends the start with a
+// FatalError line giving the size and that bound, before anything is asked of the device.
+TEST_F(MainEntryTest, RenderSizesBeyondTheDevicesLargestImageAreRefused)
+{
+    const struct
+    {
+        Int2 size;
+        bool valid;
+    } cases[] = {
+        {{1, 1}, true},      {{16384, 16384}, true},
+        {{16385, 1}, false}, {{1, 16385}, false},
+        {{0, 720}, false},   {{1280, 0}, false},
+        {{-1, 720}, false},  {{1280, std::numeric_limits<int32_t>::min()}, false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string size = std::to_string(c.size.x) + "x" + std::to_string(c.size.y);
+        SCOPED_TRACE(size);
+        ConfigVariableStore settings;
+        settings.add<Int2>("RenderResolution", c.size);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(isRenderSizeValid(settings, 16384), c.valid);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(log.find("[FATAL ERROR] Invalid render size " + size +
+                           ": a render size is 1 to 16384 pixels a side, the device's largest image.\n") !=
+                      std::string::npos,
+                  !c.valid)
+            << log;
     }
 }
 
