@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -435,19 +436,23 @@ void GLDevice::allocateTextureStorage(const gfx::Image& image, uint32_t storageT
     }
 }
 
-std::string GLDevice::graphTextureRefusal(uint32_t kind, uint32_t format, uint32_t width, uint32_t height,
-                                          uint32_t layers, uint32_t mips, uint32_t depth) const
+std::string GLDevice::graphTextureRefusal(uint32_t kind, uint32_t format, uint64_t width, uint64_t height,
+                                          uint64_t layers, uint64_t mips, uint64_t depth) const
 {
     if (!isFormatSupported(format))
         return std::string("pixel format ") + std::to_string(format) + " " + unsupportedReason(format);
+    // The driver takes sizes as GLsizei: one past that range is refused here, before it wraps into it.
+    constexpr uint64_t largest = uint64_t(std::numeric_limits<GLsizei>::max());
+    if (std::max({width, height, depth, layers, mips}) > largest)
+        return "a texture's sides, layers and levels reach " + std::to_string(largest) + " at most";
     gfx::Image image{};
     image.kind = kind;
     image.format = format;
-    image.width = std::max(width, 1u);
-    image.height = std::max(height, 1u);
-    image.depth = std::max(depth, 1u);
-    image.layers = std::max(layers, 1u);
-    image.mips = std::max(mips, 1u);
+    image.width = uint32_t(std::max<uint64_t>(width, 1));
+    image.height = uint32_t(std::max<uint64_t>(height, 1));
+    image.depth = uint32_t(std::max<uint64_t>(depth, 1));
+    image.layers = uint32_t(std::max<uint64_t>(layers, 1));
+    image.mips = uint32_t(std::max<uint64_t>(mips, 1));
     // A proxy answers without an error: a level of width 0 is one the driver cannot hold. A
     // renderbuffer's storage is held as a texture of its format would be.
     static const std::pair<uint32_t, uint32_t> proxies[] = {

@@ -75,8 +75,8 @@ class GLDevice : public gfx::Device
     bool isFormatSupported(uint32_t code) const;
     // Why the driver cannot give the graph texture of that description its storage (a format it
     // lacks, more bytes than it holds), asked of a proxy so that nothing is made; empty when it can.
-    std::string graphTextureRefusal(uint32_t kind, uint32_t format, uint32_t width, uint32_t height,
-                                    uint32_t layers, uint32_t mips, uint32_t depth) const;
+    std::string graphTextureRefusal(uint32_t kind, uint32_t format, uint64_t width, uint64_t height,
+                                    uint64_t layers, uint64_t mips, uint64_t depth) const;
     // The largest storage and uniform block a shader binds (asked once, at construction).
     uint64_t largestStorageBlock() const { return storageBlockSize; }
     uint64_t largestUniformBlock() const { return uniformBlockSize; }

@@ -136,9 +136,9 @@ bool GLGraphObjects::resourcesFit() const
     for (uint64_t i = 0; i < getImageCount(); ++i)
     {
         const gfx::GraphImage& image = getImage(i);
-        const std::string refusal = device->graphTextureRefusal(
-            image.kind, image.format, uint32_t(image.width), uint32_t(image.height), uint32_t(image.layers),
-            uint32_t(image.mips), uint32_t(image.depth));
+        const std::string refusal = device->graphTextureRefusal(image.kind, image.format, image.width,
+                                                                image.height, image.layers, image.mips,
+                                                                image.depth);
         if (!refusal.empty())
             fit = refuse(describeImage(i), refusal);
     }

@@ -290,10 +290,12 @@ VkImageCreateInfo imageCreateInfo(uint32_t kind, uint32_t usage, uint32_t format
 
 } // namespace
 
-std::string VulkanDevice::imageRefusal(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width,
-                                       uint32_t height, uint32_t depth, uint32_t layers, uint32_t mips) const
+std::string VulkanDevice::imageRefusal(uint32_t kind, uint32_t usage, uint32_t format, uint64_t width,
+                                       uint64_t height, uint64_t depth, uint64_t layers, uint64_t mips) const
 {
-    const VkImageCreateInfo info = imageCreateInfo(kind, usage, format, width, height, depth, layers, mips);
+    // The limits are asked of the kind, format and usage alone; the sizes are compared in 64 bits, so
+    // that none wraps into range.
+    const VkImageCreateInfo info = imageCreateInfo(kind, usage, format, 1, 1, 1, 1, 1);
     VkImageFormatProperties limits{};
     const VkResult result =
         vkGetPhysicalDeviceImageFormatProperties(vulkanContext->physicalDevices.front(), info.format,
@@ -309,10 +311,10 @@ std::string VulkanDevice::imageRefusal(uint32_t kind, uint32_t usage, uint32_t f
                " levels";
     // Every level of every layer; the codes chosen at run time (window, depth) take 4 bytes a texel.
     uint64_t bytes = 0;
-    for (uint32_t level = 0; level < mips; ++level)
+    for (uint64_t level = 0; level < mips; ++level)
     {
-        const uint64_t w = std::max(width >> level, 1u), h = std::max(height >> level, 1u),
-                       d = std::max(depth >> level, 1u);
+        const uint64_t w = std::max<uint64_t>(width >> level, 1), h = std::max<uint64_t>(height >> level, 1),
+                       d = std::max<uint64_t>(depth >> level, 1);
         bytes += gfx::textureLevelSize(format, w, h, d).value_or(w * h * d * 4) * layers;
     }
     if (bytes > limits.maxResourceSize)

@@ -50,8 +50,8 @@ public:
     void destroyBuffer(gfx::Buffer* buffer);
     // Why the device cannot make (or hold the bytes of) an image of that description, asked without
     // making it; empty when it can.
-    std::string imageRefusal(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width, uint32_t height,
-                             uint32_t depth, uint32_t layers, uint32_t mips) const;
+    std::string imageRefusal(uint32_t kind, uint32_t usage, uint32_t format, uint64_t width, uint64_t height,
+                             uint64_t depth, uint64_t layers, uint64_t mips) const;
     gfx::Image* createImage(uint32_t kind, uint32_t usage, uint32_t format, uint32_t width, uint32_t height,
                             uint32_t depth, uint32_t layers, uint32_t mips);
     void destroyImage(gfx::Image* image);

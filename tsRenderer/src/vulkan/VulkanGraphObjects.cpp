@@ -309,12 +309,14 @@ bool VulkanGraphObjects::createTransientResources()
     for (uint64_t i = 0; i < getImageCount(); ++i)
     {
         const gfx::GraphImage& record = getImage(i);
+        std::string refusal =
+            graphicsDevice->imageRefusal(record.kind, record.usage, record.format, record.width, record.height,
+                                         record.depth, record.layers, record.mips);
+        // The device takes 32-bit sizes, which an image it does not refuse has. A refused image is not
+        // asked for: it stands in the list without a handle.
         const auto width = uint32_t(record.width), height = uint32_t(record.height),
                    depth = uint32_t(record.depth), layers = uint32_t(record.layers),
                    mips = uint32_t(record.mips);
-        std::string refusal = graphicsDevice->imageRefusal(record.kind, record.usage, record.format, width,
-                                                           height, depth, layers, mips);
-        // A refused image is not asked for: it stands in the list without a handle.
         images.push_back(refusal.empty()
                              ? graphicsDevice->createImage(record.kind, record.usage, record.format, width,
                                                            height, depth, layers, mips)
@@ -329,11 +331,14 @@ bool VulkanGraphObjects::createTransientResources()
     const VkPhysicalDeviceLimits& limits = vulkanContext->physicalDeviceProperties.limits;
     for (uint64_t i = 0; i < getBufferCount(); ++i)
     {
-        buffers.push_back(graphicsDevice->createBuffer(getBuffer(i).usage, getBuffer(i).size));
-        const std::string refusal =
-            !buffers.back()->buffer
-                ? "it could not be created"
-                : bufferBindingRefusal(i, limits.maxStorageBufferRange, limits.maxUniformBufferRange);
+        // Nor is a refused buffer.
+        std::string refusal =
+            bufferBindingRefusal(i, limits.maxStorageBufferRange, limits.maxUniformBufferRange);
+        buffers.push_back(refusal.empty()
+                              ? graphicsDevice->createBuffer(getBuffer(i).usage, getBuffer(i).size)
+                              : new gfx::Buffer());
+        if (refusal.empty() && !buffers.back()->buffer)
+            refusal = "it could not be created";
         if (!refusal.empty())
             made = refuse(describeBuffer(i), refusal);
     }

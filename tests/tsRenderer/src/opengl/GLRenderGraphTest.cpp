@@ -177,6 +177,11 @@ TEST(GLRenderGraph, FrameTheDriverRefusesDoesNotCompile)
          "[ERROR] The device refused the frame's buffer of 134217729 bytes: a storage binding reaches "
          "134217728 bytes at most",
          true},
+        {"a storage buffer whose size is 16 bytes in 32 bits", [](gltest::GLFakeState&) {},
+         (uint64_t(1) << 32) + 16,
+         "[ERROR] The device refused the frame's buffer of 4294967312 bytes: a storage binding reaches "
+         "134217728 bytes at most",
+         true},
         {"an incomplete framebuffer", [](gltest::GLFakeState& state) { state.framebuffersComplete = false; },
          256, "[ERROR] The device refused a framebuffer of the frame's 1 attachments: it is incomplete",
          false},
@@ -205,6 +210,37 @@ TEST(GLRenderGraph, FrameTheDriverRefusesDoesNotCompile)
                   scene.fake.named("glDeleteFramebuffers").size());
         gfx::destroyRenderGraph(&scene.queue, scene.graph);
         scene.graph = nullptr;
+    }
+}
+
+// A texture size past what the driver takes is refused as it is, not taken for the small size it wraps
+// to (the fake's proxy holds any size it is given).
+TEST(GLRenderGraph, TextureSizesPastTheDriversRangeAreRefusedRatherThanWrapped)
+{
+    GraphOnFake scene;
+    constexpr uint64_t wraps = (uint64_t(1) << 32) + 1; // 1 in 32 bits
+    struct Case
+    {
+        const char* what;
+        uint32_t kind;
+        uint64_t width, height, layers, mips, depth;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the texture in range", gfx::ImageKind::Image3D, 16, 16, 1, 1, 16, false},
+        {"width", gfx::ImageKind::Image3D, wraps, 16, 1, 1, 16, true},
+        {"height", gfx::ImageKind::Image3D, 16, wraps, 1, 1, 16, true},
+        {"depth", gfx::ImageKind::Image3D, 16, 16, 1, 1, wraps, true},
+        {"layers", gfx::ImageKind::Image2D, 16, 16, wraps, 1, 1, true},
+        {"levels", gfx::ImageKind::Image2D, 16, 16, 1, wraps, 1, true},
+        {"a width GLsizei cannot hold", gfx::ImageKind::Image2D, uint64_t(1) << 31, 16, 1, 1, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string refusal =
+            scene.device->graphTextureRefusal(c.kind, kColour, c.width, c.height, c.layers, c.mips, c.depth);
+        EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "RenderGraphScene.h"
 #include "support/GraphOutputs.h"
+#include "vulkan/VulkanDevice.h"
 #include "vulkan/VulkanFrameGraph.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,10 @@ TEST_F(VulkanRenderGraphTest, FrameTheDeviceCannotGiveDoesNotCompile)
          {storageBuffer},
          {"[ERROR] The device refused the frame's buffer of 268435456 bytes: a storage binding reaches "
           "134217728 bytes at most"}},
+        {"a storage buffer whose size is 16 bytes in 32 bits",
+         {gfxtest::bufferOutput((uint64_t(1) << 32) + 16)},
+         {"[ERROR] The device refused the frame's buffer of 4294967312 bytes: a storage binding reaches "
+          "134217728 bytes at most"}},
         {"a render target larger than an image may be",
          {storageImage(gfx::PixelFormat::R32G32B32A32Float)},
          {"[ERROR] The device refused the frame's 16384x16384 render target of pixel format 53: its "
@@ -117,6 +122,38 @@ TEST_F(VulkanRenderGraphTest, FrameTheDeviceCannotGiveDoesNotCompile)
         for (const std::string& line : c.lines)
             EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
         gfx::destroyRenderGraph(device.graphics->queue, graph);
+    }
+}
+
+// An image size past 32 bits is refused as it is, not taken for the small size it wraps to.
+TEST_F(VulkanRenderGraphTest, ImageSizesPast32BitsAreRefusedRatherThanWrapped)
+{
+    vktest::TestDevice device;
+    ASSERT_TRUE(device.open());
+    const auto& vulkan = *static_cast<VulkanDevice*>(device.dev());
+    constexpr uint64_t wraps = (uint64_t(1) << 32) + 1; // 1 in 32 bits
+    struct Case
+    {
+        const char* what;
+        uint32_t kind;
+        uint64_t width, height, depth, layers, mips;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the image in range", gfx::ImageKind::Image3D, 16, 16, 16, 1, 1, false},
+        {"width", gfx::ImageKind::Image3D, wraps, 16, 16, 1, 1, true},
+        {"height", gfx::ImageKind::Image3D, 16, wraps, 16, 1, 1, true},
+        {"depth", gfx::ImageKind::Image3D, 16, 16, wraps, 1, 1, true},
+        {"layers", gfx::ImageKind::Image2D, 16, 16, 1, wraps, 1, true},
+        {"levels", gfx::ImageKind::Image2D, 16, 16, 1, 1, wraps, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string refusal =
+            vulkan.imageRefusal(c.kind, gfx::ImageUsage::Sampled, gfx::PixelFormat::R8G8B8A8Unorm, c.width,
+                                c.height, c.depth, c.layers, c.mips);
+        EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
     }
 }
 
