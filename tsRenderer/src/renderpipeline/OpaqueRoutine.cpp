@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -167,13 +168,14 @@ ts::Effect* OpaqueRoutine::separateAmbientVariant(ts::Effect* effect)
     if (found == separateAmbientVariants.end())
     {
         // Only this routine's stage reads the map; the registry is read while stages record in
-        // parallel, and the variant's count changes under the lock of what is made on first use.
+        // parallel, and the counts of the effect and its variant change under the lock of what is
+        // made on first use.
         const std::lock_guard<std::mutex> guard(firstUseCreationLock());
-        found = separateAmbientVariants
-                    .emplace(effect, findSeparateAmbientVariant(*renderer->getRegistry(), *effect))
-                    .first;
+        SeparateAmbientEntry entry{ts::ResourceRef<ts::Effect>(effect),
+                                   findSeparateAmbientVariant(*renderer->getRegistry(), *effect)};
+        found = separateAmbientVariants.emplace(effect, std::move(entry)).first;
     }
-    return found->second ? found->second.get() : effect;
+    return found->second.variant ? found->second.variant.get() : effect;
 }
 
 void OpaqueRoutine::onRenderSetsRemoved(uint64_t count, RenderSet* const* sets)

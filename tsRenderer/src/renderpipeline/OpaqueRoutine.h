@@ -65,7 +65,14 @@ class OpaqueRoutine : public RenderRoutine, public RenderSetConsumer
     uint32_t colorFormat;
     LitInputSlots slots;
     BatchedRenderSetProcessor processor{1024, true};
-    std::unordered_map<ts::Effect*, ts::ResourceRef<ts::Effect>> separateAmbientVariants; // null: none
+    // By effect: the effect itself, held so that no other effect is made at its address while its
+    // entry stands, and its variant (null: none).
+    struct SeparateAmbientEntry
+    {
+        ts::ResourceRef<ts::Effect> effect;
+        ts::ResourceRef<ts::Effect> variant;
+    };
+    std::unordered_map<ts::Effect*, SeparateAmbientEntry> separateAmbientVariants;
     bool auxiliaryOutput;
     bool secondaryColor;
 };

@@ -7,10 +7,12 @@
 #include "Material.h"
 #include "Mesh.h"
 #include "ObjectUniformBuffers.h"
+#include "Renderer.h"
 #include "ResourcePool.h"
 #include "ResourceRegistry.h"
 #include "Shader.h"
 #include "renderpipeline/BatchedRenderSetProcessor.h"
+#include "renderpipeline/CommonTechniqueData.h"
 #include "renderpipeline/GraphicsPipelineCache.h"
 #include "renderpipeline/OpaqueRoutine.h"
 #include "renderpipeline/RoutineBindingSet.h"
@@ -294,6 +296,80 @@ TEST_F(ProcessorTest, TheSeparateAmbientVariantIsFoundByNameWhenItBindsAsTheSurf
                          "\"litBrick\" does"),
               std::string::npos)
         << lines;
+}
+
+// The opaque routine with both extra targets draws each surface with the variant of its own name,
+// found on its first draw: a surface made after the scene let another go (which an allocator may place
+// at the same address) is drawn with its own variant, never with the one found for the other.
+TEST_F(ProcessorTest, TheOpaqueRoutineDrawsASurfaceMadeAfterAnotherWentWithItsOwnVariant)
+{
+    Renderer renderer{backend.queue(), &registry};
+    renderer.init();
+    gfx::RenderGraph* opaqueGraph = gfx::createRenderGraph(backend.queue(), 1);
+    gfx::setRenderGraph(backend.queue(), opaqueGraph);
+    SharedDataMap sharedData;
+    CommonTechniqueData technique;
+    technique.create(&registry, sharedData);
+    OpaqueRoutine opaque(gfx::PixelFormat::R8G8B8A8Unorm, true, true);
+    RoutineInitContext init;
+    init.renderer = &renderer;
+    init.sharedData = &sharedData;
+    init.pool = meshPool;
+    init.graph = opaqueGraph;
+    init.stage = gfx::createStage(opaqueGraph);
+    init.width = init.height = 16;
+    opaque.init(init);
+    ts::Mesh* triangles = mesh(gfx::Topology::TriangleList);
+    makeAllocated();
+    opaque.createPipelines(sharedData);
+    ASSERT_TRUE(gfx::compileRenderGraph(opaqueGraph));
+
+    // A surface named "litStone" and its variant with a fragment shader of its own, drawn in a frame;
+    // the fragment shader the draw's pipeline took.
+    const auto drawStone = [&](uint32_t variantWord, ts::ResourceRef<ts::Shader>& variantShader)
+    {
+        const uint32_t code[] = {0x07230203, 0x00010000, variantWord};
+        variantShader = registry.createShader(code, sizeof(code));
+        ts::Effect* stone = effect(1, false, "litStone");
+        effect(1, false, "litStoneSeparateAmbient", variantShader.get());
+        RenderSet& set = renderSet(7);
+        add(set, triangles, material(stone), 0, kVisibleInView0);
+        RenderSet* list[] = {&set};
+        opaque.onRenderSetsAdded(1, list);
+        opaque.update(ViewList{});
+        backend.beginFrame();
+        opaque.execute();
+        const auto& executed = static_cast<gfxtest::RecordingGraphicsPass*>(
+                                   opaque.getOutputConnection({ConnectionSemantic::Color, 0})->producer)
+                                   ->executed;
+        EXPECT_EQ(executed.size(), 1u);
+        const auto* pipeline =
+            executed.empty() ? nullptr : static_cast<const gfx::GraphicsPipeline*>(executed[0].pipeline);
+        const void* fragment = pipeline ? pipeline->shaders.fragment : nullptr;
+        backend.endFrame();
+        opaque.onRenderSetsRemoved(1, list);
+        return std::make_pair(stone, fragment);
+    };
+
+    ts::ResourceRef<ts::Shader> firstVariant, secondVariant;
+    const auto [dropped, firstDrawn] = drawStone(1, firstVariant);
+    EXPECT_EQ(firstDrawn, firstVariant->getModule());
+    // Every reference the scene held goes and the registry collects. The routine still holds the
+    // surface it found a variant for, so no later effect can be made at its address.
+    materials.clear();
+    effects.clear();
+    registry.collectDestroyed();
+    EXPECT_EQ(registry.findEffect("litStone").get(), dropped);
+
+    const auto [made, secondDrawn] = drawStone(2, secondVariant);
+    EXPECT_NE(made, dropped);
+    EXPECT_EQ(secondDrawn, secondVariant->getModule());
+
+    opaque.release();
+    technique.release();
+    gfx::setRenderGraph(backend.queue(), graph);
+    gfx::destroyRenderGraph(backend.queue(), opaqueGraph);
+    renderer.shutdown();
 }
 
 TEST_F(ProcessorTest, SortedDrawsGoFarToNearWithWhatIsBehindTheCameraLast)
