@@ -1,8 +1,10 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
-// The material texture read as the lit surfaces read theirs. The right half's pixel quads
-// are wild, as a triangle's helper pixels are near the camera plane: the odd columns' coordinates lie a
-// million widths of the image away from the even ones'.
+// The material texture read as the lit surfaces read theirs. The right half's pixel quads are wild, as
+// a triangle's helper pixels are near the camera plane: one corner of each quad reads a million widths
+// of the image away from the other three. Coarse derivatives, one pair for the whole quad, take that
+// corner in on lavapipe and llvmpipe, so all four pixels are wild; fine ones, a pair per pixel, would
+// leave the opposite corner (whose row and column lack it) sane, reading its own texel.
 
 #include "common/materialSample.glsl"
 
@@ -15,7 +17,8 @@ layout(location = 0) out vec4 outColor;
 void main()
 {
     vec2 at = inTexCoord;
-    if (gl_FragCoord.x > 32.0 && (int(gl_FragCoord.x) & 1) == 1)
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    if (pixel.x >= 32 && (pixel.x & 1) == 0 && (pixel.y & 1) == 0)
         at.x += 1.0e6;
     outColor = sampleMaterial(source, at);
 }
