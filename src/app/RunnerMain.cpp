@@ -93,6 +93,8 @@ WindowApplication* AppInit(int argc, const char* const* argv, RunnerBackend& bac
     if (!window->getInit() || !window->getInit()(backend))
     {
         Logger::instance().log(LogLevel::Error, 2048, "Application initialization failure.\n");
+        // What the start made goes as at the end of a run: the engine, the graphics context, the window.
+        shutdownWindow(*window, backend);
         return nullptr;
     }
     window->setRunning(true);

@@ -142,9 +142,12 @@ TEST_F(RunnerMainTest, FailedStartsEndWithMinusOne)
         EXPECT_EQ(run(backend, {"Resolution", "160x90"}), -1);
         EXPECT_NE(log.find("[ERROR] Application initialization failure.\n"), std::string::npos) << log;
         EXPECT_EQ(backend.frames, 0);
-        shutdownApplication();
-        glfwDestroyWindow(backend.window->getGlfwWindow());
-        glfwTerminate();
+        // What the start made is taken down as at the end of a run, the engine objects first.
+        EXPECT_EQ(tail(backend, 3), (std::vector<std::string>{"waitIdle", "destroyContext", "destroyDevice"}));
+        EXPECT_EQ(runnerObjects().application, nullptr);
+        EXPECT_EQ(backend.window->getGlfwWindow(), nullptr);
+        delete runnerObjects().window;
+        runnerObjects().window = nullptr;
     }
     {
         // Refused while the settings are read: no window, no graphics context.
