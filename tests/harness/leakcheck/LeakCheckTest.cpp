@@ -40,7 +40,7 @@ TEST(LeakCheck, ABlockKeptByAnUnloadedLibrarysGlobalIsReportedOnlyWhereLibraries
     EXPECT_EQ(plain.exitCode, 86) << plain.output;
     EXPECT_NE(plain.output.find("Direct leak of 128 byte(s)"), std::string::npos) << plain.output;
 
-    // Linked as every test program is, the library stays mapped and its global holds the block.
+    // Built as all our programs are, the library stays mapped and its global holds the block.
     const Outcome kept = runUser(LEAKY_LIBRARY_USER_KEPT);
     EXPECT_EQ(kept.exitCode, 0) << kept.output;
     EXPECT_EQ(kept.output.find("LeakSanitizer"), std::string::npos) << kept.output;
