@@ -104,10 +104,13 @@ TEST(AtomicFile, TheTemporaryFileIsHiddenAndHoldsNoPartOfTheFinalName)
     EXPECT_EQ(entriesIn(folder.path()), 2u);
 }
 
-// Whatever holds the name (a file, a folder), it stays as it was; the bytes go to the next free name.
-TEST(AtomicFile, NewFileNeverReplacesWhatHoldsItsNameAndTakesTheNextFreeOne)
+namespace
 {
-    TemporaryFolder folder;
+
+// Writes result.json, puts a file and a folder on the next two names, then writes the content again
+// to result.json: it goes to the next free name, result-4.json, and all else stays as it was.
+void expectTheNextFreeNameTakenAndNothingReplaced(const TemporaryFolder& folder, const std::string& content)
+{
     const std::string path = (folder.path() / "result.json").string();
     std::string written;
     ASSERT_FALSE(platform::writeNewFileAtomically(path, "first", 0644, written));
@@ -115,14 +118,25 @@ TEST(AtomicFile, NewFileNeverReplacesWhatHoldsItsNameAndTakesTheNextFreeOne)
     std::ofstream(folder.path() / "result-2.json") << "someone else's";
     std::filesystem::create_directory(folder.path() / "result-3.json");
 
-    ASSERT_FALSE(platform::writeNewFileAtomically(path, "second", 0644, written));
+    ASSERT_FALSE(platform::writeNewFileAtomically(path, content, 0644, written));
     EXPECT_EQ(written, (folder.path() / "result-4.json").string());
     EXPECT_EQ(folder.read("result.json"), "first");
     EXPECT_EQ(folder.read("result-2.json"), "someone else's");
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "result-3.json"));
-    EXPECT_EQ(folder.read("result-4.json"), "second");
+    EXPECT_TRUE(folder.read("result-4.json") == content)
+        << "result-4.json holds " << folder.read("result-4.json").size() << " bytes";
     EXPECT_EQ(entriesIn(folder.path()), 4u);
+}
 
+} // namespace
+
+// Whatever holds the name (a file, a folder), it stays as it was; the bytes go to the next free name.
+TEST(AtomicFile, NewFileNeverReplacesWhatHoldsItsNameAndTakesTheNextFreeOne)
+{
+    TemporaryFolder folder;
+    expectTheNextFreeNameTakenAndNothingReplaced(folder, "second");
+
+    std::string written;
     const platform::FileWriteError noFolder =
         platform::writeNewFileAtomically((folder.path() / "missing" / "x.json").string(), "x", 0644, written);
     EXPECT_STREQ(noFolder.step, "create");
@@ -210,21 +224,7 @@ TEST(AtomicFile, NewFileFindsAWayOnFileSystemsWithoutRenameOrLink)
         SCOPED_TRACE(c.what);
         TemporaryFolder folder;
         const FileSystemWithoutNoReplaceRename fileSystem(c.linkError);
-        const std::string path = (folder.path() / "result.json").string();
-        std::string written;
-        ASSERT_FALSE(platform::writeNewFileAtomically(path, "first", 0644, written));
-        EXPECT_EQ(written, path);
-        std::ofstream(folder.path() / "result-2.json") << "someone else's";
-        std::filesystem::create_directory(folder.path() / "result-3.json");
-
-        ASSERT_FALSE(platform::writeNewFileAtomically(path, result, 0644, written));
-        EXPECT_EQ(written, (folder.path() / "result-4.json").string());
-        EXPECT_EQ(folder.read("result.json"), "first");
-        EXPECT_EQ(folder.read("result-2.json"), "someone else's");
-        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "result-3.json"));
-        EXPECT_TRUE(folder.read("result-4.json") == result)
-            << "result-4.json holds " << folder.read("result-4.json").size() << " bytes";
-        EXPECT_EQ(entriesIn(folder.path()), 4u);
+        expectTheNextFreeNameTakenAndNothingReplaced(folder, result);
     }
 }
 
