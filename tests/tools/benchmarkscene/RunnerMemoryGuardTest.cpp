@@ -74,6 +74,11 @@ class RunnerMemoryGuard : public ::testing::TestWithParam<Case>
 // compile a frame gave (about a megabyte each), well above the allocators' settling.
 constexpr uint64_t kAllowedGrowthKilobytes = 32 * 1024;
 constexpr auto kWarmUp = std::chrono::seconds(8);
+// On a busy machine the runner gets a small share of the processor: its warm-up lasts until it has
+// also had the processor time it takes in those seconds alone (about 5 s for the lightest case), so
+// that its pools and caches are as full when the measuring starts.
+constexpr uint64_t kWarmUpCpuSeconds = 5;
+constexpr auto kWarmUpDeadline = std::chrono::seconds(120);
 constexpr auto kMeasured = std::chrono::seconds(15);
 
 TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
@@ -111,7 +116,16 @@ TEST_P(RunnerMemoryGuard, ResidentMemoryStaysFlatWhilePaused)
                            },
                            wait)
                            .has_value();
-    std::this_thread::sleep_for(kWarmUp);
+    const uint64_t ticksAtPicture = cpuTicks(pid);
+    const uint64_t warmUpTicks = kWarmUpCpuSeconds * static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+    const Clock::time_point warmUpStart = Clock::now();
+    for (Clock::time_point now = warmUpStart; now < warmUpStart + kWarmUpDeadline; now = Clock::now())
+    {
+        if (residentKilobytes(pid) == 0 ||
+            (now >= warmUpStart + kWarmUp && cpuTicks(pid) - ticksAtPicture >= warmUpTicks))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     const uint64_t ticksBefore = cpuTicks(pid);
     const Clock::time_point start = Clock::now();
     const auto third = kMeasured / 3;
