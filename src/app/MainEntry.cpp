@@ -70,13 +70,16 @@ void resolveRenderResolution(ConfigVariableStore& store)
         renderResolution->value = window;
 }
 
+bool areSidesWithin(uint64_t width, uint64_t height, uint64_t largest)
+{
+    return width >= 1 && height >= 1 && width <= largest && height <= largest;
+}
+
 bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide)
 {
     const Int2 size = store.valueOr("RenderResolution", Int2{0, 0});
     // A negative side turns into a number past every device's largest.
-    const uint64_t width = static_cast<uint64_t>(size.x);
-    const uint64_t height = static_cast<uint64_t>(size.y);
-    if (width >= 1 && height >= 1 && width <= largestImageSide && height <= largestImageSide)
+    if (areSidesWithin(static_cast<uint64_t>(size.x), static_cast<uint64_t>(size.y), largestImageSide))
         return true;
     Logger::instance().log(
         LogLevel::FatalError, 2048,

@@ -37,6 +37,9 @@ void refuseLoopCountThatCannotEnd(ConfigVariableStore& store);
 // below 0 is no size: it is refused with a Warning and renders at the window's size as well.
 void resolveRenderResolution(ConfigVariableStore& store);
 
+// Whether both sides are 1 to largest pixels: the bound of window and render sizes.
+bool areSidesWithin(uint64_t width, uint64_t height, uint64_t largest);
+
 // False, after a FatalError line, when a side of "RenderResolution" is not 1 to the device's largest
 // image side: nothing that large is asked of the device.
 bool isRenderSizeValid(const ConfigVariableStore& store, uint64_t largestImageSide);

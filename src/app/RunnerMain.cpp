@@ -44,7 +44,7 @@ std::string missingResults()
 
 bool isWindowSizeValid(uint64_t width, uint64_t height)
 {
-    return width >= 1 && height >= 1 && width <= largestWindowSide && height <= largestWindowSide;
+    return areSidesWithin(width, height, largestWindowSide);
 }
 
 int runnerMain(int argc, const char* const* argv, RunnerBackend& backend)
