@@ -35,7 +35,7 @@ TEST(LeakCheck, ABlockKeptByAnUnloadedLibrarysGlobalIsReportedOnlyWhereLibraries
         GTEST_SKIP() << "no leak check without the sanitizers";
 
     // Unloaded before exit, the library's global is gone and its block reads as a leak that no
-    // suppression can name: the false report test programs must not make.
+    // suppression can name: the false report none of our programs may make.
     const Outcome plain = runUser(LEAKY_LIBRARY_USER_PLAIN);
     EXPECT_EQ(plain.exitCode, 86) << plain.output;
     EXPECT_NE(plain.output.find("Direct leak of 128 byte(s)"), std::string::npos) << plain.output;
