@@ -31,9 +31,10 @@ function(corvane_apply_flags target)
   if(CORVANE_SANITIZE)
     target_compile_options(${target} PRIVATE ${CORVANE_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${CORVANE_SANITIZER_LINK_FLAGS})
-    # Its leak check at exit then sees the globals of the drivers it loaded (src/platform/sanitizer).
+    # Its leak check at exit then sees the globals of the drivers it loaded, and the sanitizers start
+    # with our settings (src/platform/sanitizer).
     if(kind STREQUAL "EXECUTABLE")
-      target_link_libraries(${target} PRIVATE corvane_keep_libraries_loaded)
+      target_link_libraries(${target} PRIVATE corvane_sanitized_program)
     endif()
   endif()
 endfunction()
