@@ -10,7 +10,8 @@
 // AddressSanitizer's own chunk header: the allocation's stack id reads as the start and the requested
 // size as the length, and the leak check at exit scans that range and dies ("Tracer caught signal 11",
 // "LeakSanitizer has encountered a fatal error"). Which chunk a block gets depends on every allocation
-// before it, so the check failed by chance, more often on a busy machine.
+// before it, so the check failed by chance, more often on a busy machine. Any other block gets no
+// extent from the guess, so the record never had a block scanned here.
 // Without the record the blocks are still looked into: the leak check holds every block the dynamic
 // linker allocated as reachable and scans it (use_ld_allocations, on by default), and the dynamic TLS
 // blocks are such blocks. tests/harness/leakcheck shows both.
