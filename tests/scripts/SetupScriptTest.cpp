@@ -4,10 +4,11 @@
 #include "support/ChildProcess.h"
 #include "support/TemporaryFolder.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,13 @@ esac
     return {exitCode, folder.read("output"), folder.read("calls")};
 }
 
+// The DPkg::Lock::Timeout each call of apt-get was given, in the order of the calls.
 std::vector<int> lockTimeouts(const std::string& calls)
 {
+    const std::string option = "DPkg::Lock::Timeout=";
     std::vector<int> timeouts;
-    const std::regex timeout("DPkg::Lock::Timeout=([0-9]+)");
-    for (std::sregex_iterator match(calls.begin(), calls.end(), timeout), end; match != end; ++match)
-        timeouts.push_back(std::stoi((*match)[1]));
+    for (std::size_t at = calls.find(option); at != std::string::npos; at = calls.find(option, at + 1))
+        timeouts.push_back(std::atoi(calls.c_str() + at + option.size()));
     return timeouts;
 }
 
@@ -114,13 +116,13 @@ TEST(SetupScript, SaysItWaitsWhileAptGetWaitsForALock)
 
 TEST(SetupScript, GivesUpWhenTheLockIsStillHeldAtTheEndOfItsWait)
 {
-    const SetupRun run = runSetup(ListsLockHeld, "exit 0", {"CORVANE_SETUP_LOCK_WAIT=8"});
+    const SetupRun run = runSetup(ListsLockHeld, "exit 0", {"CORVANE_SETUP_LOCK_WAIT=4"});
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_TRUE(contains(run.output, WaitingLine)) << run.output;
     EXPECT_TRUE(contains(run.output, "E: Could not get lock /var/lib/apt/lists/lock")) << run.output;
     EXPECT_FALSE(contains(run.aptGetCalls, " install ")) << run.aptGetCalls;
     for (const int timeout : lockTimeouts(run.aptGetCalls))
-        EXPECT_LE(timeout, 8) << run.aptGetCalls;
+        EXPECT_LE(timeout, 4) << run.aptGetCalls;
 }
 
 } // namespace
