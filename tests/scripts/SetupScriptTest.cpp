@@ -2,6 +2,7 @@
 // writes it), first on PATH.
 
 #include "support/ChildProcess.h"
+#include "support/ShellScript.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@ struct SetupRun
     std::string aptGetCalls; // one line of arguments a call
 };
 
-void writeScript(const std::filesystem::path& path, const std::string& body)
-{
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
 // apt-get's stand-in runs updateBody or installBody; both find the output of setup so far in
 // $SETUP_OUTPUT and a folder of their own in $FAKE_STATE.
 SetupRun runSetup(const std::string& updateBody, const std::string& installBody,
@@ -36,9 +31,9 @@ SetupRun runSetup(const std::string& updateBody, const std::string& installBody,
     TemporaryFolder folder;
     const std::filesystem::path tools = folder.path() / "tools";
     std::filesystem::create_directory(tools);
-    writeScript(tools / "sudo", "exec \"$@\"\n");
-    writeScript(tools / "dpkg-query", "echo 'unknown ok not-installed'\n");
-    writeScript(tools / "apt-get", R"(echo "$*" >> "$FAKE_STATE/calls"
+    writeShellScript(tools / "sudo", "exec \"$@\"\n");
+    writeShellScript(tools / "dpkg-query", "echo 'unknown ok not-installed'\n");
+    writeShellScript(tools / "apt-get", R"(echo "$*" >> "$FAKE_STATE/calls"
 case " $* " in
 *' update '*) . "$FAKE_STATE/update" ;;
 *' install '*) . "$FAKE_STATE/install" ;;

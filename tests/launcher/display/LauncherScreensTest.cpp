@@ -7,6 +7,7 @@
 #include "launcher/ResultsPanel.h"
 #include "launcher/TestsPanel.h"
 
+#include "support/ShellScript.h"
 #include "support/WorkingFolder.h"
 
 #include <filesystem>
@@ -31,8 +32,7 @@ struct ScreenFolder
         fs::create_directories("binaries");
         for (const char* runner : {"binaries/CorvaneGPU_vk", "binaries/CorvaneGPU_gl"})
         {
-            std::ofstream(runner) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > arguments\n";
-            fs::permissions(runner, fs::perms::owner_all);
+            writeShellScript(runner, "printf '%s\\n' \"$0\" \"$@\" > arguments\n");
         }
     }
 

@@ -4,10 +4,12 @@
 // the build folder.
 
 #include "tests/launcher/e2e/LauncherSession.h"
+#include "support/ShellScript.h"
 
 #include "launcher/ResultFileReader.h"
 
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace e2e
@@ -148,8 +150,9 @@ TEST(LauncherEndToEnd, ACustomRunShowsItsScoreAndGraphAndItsHistoryRowDeletesIts
     const fs::path runner = session.folder() / "binaries/CorvaneGPU_vk";
     const fs::path realRunner = fs::read_symlink(runner);
     fs::remove(runner);
-    std::ofstream(runner) << "#!/bin/sh\nexec " << realRunner << " \"$@\" RenderResolution 160x90\n";
-    fs::permissions(runner, fs::perms::owner_all);
+    std::ostringstream body;
+    body << "exec " << realRunner << " \"$@\" RenderResolution 160x90\n";
+    writeShellScript(runner, body.str());
     session.click(850, 187);
     session.waitFor([](const Screenshot& s) { return shows(s, "custom_on", 702, 150); });
     session.click(755, 550);

@@ -1,5 +1,6 @@
 #include "platform/Url.h"
 
+#include "support/ShellScript.h"
 #include "support/TemporaryFolder.h"
 
 #include <chrono>
@@ -19,9 +20,8 @@ class FakeOpener : public ::testing::Test
     void SetUp() override
     {
         const std::filesystem::path script = folder.path() / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/opened.tmp\"\n"
-                                 "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        writeShellScript(script, "printf '%s|' \"$@\" > \"$(dirname \"$0\")/opened.tmp\"\n"
+                                 "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n");
         const char* path = std::getenv("PATH");
         savedPath = path ? path : "";
         setenv("PATH", (folder.path().string() + ":" + savedPath).c_str(), 1);
